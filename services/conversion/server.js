@@ -1,0 +1,102 @@
+'use strict';
+// Stand-in of the conversion service on loopback, over TLS with the test CA.
+// Routes under /test/ exist for the HTTP client's own tests.
+
+const fs = require('node:fs');
+const https = require('node:https');
+const path = require('node:path');
+
+const certsDir = process.env.TALVERO_CERTS_DIR;
+if (!certsDir) {
+  console.error('TALVERO_CERTS_DIR is not set');
+  process.exit(2);
+}
+const host = '127.0.0.1';
+const port = Number(process.env.TALVERO_SERVICE_PORT || 8443);
+const untrustedPort = Number(process.env.TALVERO_UNTRUSTED_PORT || 8444);
+
+function tls(name) {
+  return {
+    key: fs.readFileSync(path.join(certsDir, `${name}.key`)),
+    cert: fs.readFileSync(path.join(certsDir, `${name}.pem`)),
+  };
+}
+
+function readBody(request) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('end', () => resolve(Buffer.concat(chunks)));
+    request.on('error', reject);
+  });
+}
+
+function send(response, status, body, type = 'application/json') {
+  response.writeHead(status, { 'Content-Type': type });
+  response.end(body);
+}
+
+const testRoutes = {
+  // Everything the request carried, and the client's port (the same port
+  // on two requests means the connection was reused).
+  echo: async (request, response, url) => {
+    const body = await readBody(request);
+    send(response, 200, JSON.stringify({
+      method: request.method,
+      path: url.pathname,
+      query: Object.fromEntries(url.searchParams),
+      rawQuery: url.search,
+      headers: request.headers,
+      body: body.toString('latin1'),
+      remotePort: request.socket.remotePort,
+    }));
+  },
+  status: async (request, response, url) => {
+    await readBody(request);
+    const code = Number(url.pathname.split('/')[3]);
+    send(response, code, url.searchParams.get('body') ?? '', 'text/plain');
+  },
+  slow: async (request, response, url) => {
+    await readBody(request);
+    const ms = Number(url.searchParams.get('ms') || 1000);
+    const timer = setTimeout(() => send(response, 200, '{"late": true}'), ms);
+    response.on('close', () => clearTimeout(timer));
+  },
+  text: async (request, response) => {
+    await readBody(request);
+    send(response, 200, 'this is not JSON', 'text/plain');
+  },
+};
+
+async function handle(request, response) {
+  const url = new URL(request.url, `https://${host}:${port}`);
+  const parts = url.pathname.split('/');
+  if (parts[1] === 'test' && testRoutes[parts[2]]) {
+    return testRoutes[parts[2]](request, response, url);
+  }
+  await readBody(request);
+  send(response, 404, JSON.stringify({ error: 'not found' }));
+}
+
+function serve(request, response) {
+  handle(request, response).catch((error) => {
+    console.error(error);
+    if (!response.headersSent) send(response, 500, JSON.stringify({ error: String(error) }));
+  });
+}
+
+const trusted = https.createServer(tls('server'), serve);
+const untrusted = https.createServer(tls('rogue-server'), serve);
+trusted.keepAliveTimeout = 30000;
+
+let listening = 0;
+function ready() {
+  listening += 1;
+  if (listening === 2) console.log(`ready https://${host}:${port}`);
+}
+trusted.listen(port, host, ready);
+untrusted.listen(untrustedPort, host, ready);
+
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.on(signal, () => process.exit(0));
+}

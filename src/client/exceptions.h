@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace talvero {
+
+namespace http {
+struct Response;
+}
+
+// The failures that the program tells apart. Anything else a component
+// throws derives from std::exception and passes the error guard.
+
+// A reply whose status is a client or server error. `what()` is the HTTP
+// client's status text ("404 Client Error: Not Found for url: ..."); the reply
+// body is kept when the check that raised it keeps it.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(int status, const std::string& status_text, std::optional<std::string> body);
+
+    [[nodiscard]] int status() const noexcept { return status_; }
+    [[nodiscard]] const std::optional<std::string>& body() const noexcept { return body_; }
+
+private:
+    int status_;
+    std::optional<std::string> body_;
+};
+
+// Raised by the account operations with a user-readable text.
+class FirebaseException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// No connection was made: refused, unknown host, TLS failure, or a time-out
+// while connecting.
+class ConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The connection was made but the reply did not arrive in time.
+class TimeoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Malformed input: JSON that does not parse, text invalid in its encoding,
+// a malformed address, a device that matches no device or several.
+class InvalidValueError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// A key or position missing from a record that should hold it.
+class LookupError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+// The HTTP client's own status text: "<status> Client Error: <reason> for url:
+// <url>" (Server Error for 5xx), the address without its query.
+[[nodiscard]] std::string status_error_text(const http::Response& reply);
+
+// Throws HttpError carrying the reply body when the status is from 400 to 599.
+void raise_detailed_error(const http::Response& request_object);
+
+// Throws HttpError without a body when the status is from 400 to 599.
+void raise_for_status(const http::Response& reply);
+
+} // namespace talvero

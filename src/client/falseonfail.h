@@ -1,0 +1,50 @@
+#pragma once
+
+#include "client/exceptions.h"
+#include "client/firebase_errors.h"
+
+#include <concepts>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace talvero {
+
+// Shows one message on one page.
+using ErrorPrinter = std::function<void(const std::string& message)>;
+
+// The object whose operation runs under the guard: it keeps the error table of
+// the last identity-service error and the printer of the page in front.
+template <class Owner>
+concept GuardedObject = requires(Owner& owner, const std::string& message)
+{
+    owner.errors = std::optional<FirebaseErrors>{};
+    owner._show_error_info(message);
+};
+
+// Runs a user-triggered operation. Returns true when it completes (its own
+// result is dropped). Failures a user can act on become one text for the
+// owner's printer and the result false; every other failure, including one
+// met while reading an identity error reply, reaches the caller.
+template <GuardedObject Owner, std::invocable Operation> bool falseonfail(Owner& owner, Operation&& operation)
+{
+    owner.errors = std::nullopt;
+    try {
+        std::invoke(std::forward<Operation>(operation));
+        return true;
+    } catch (const HttpError& error) {
+        owner.errors = FirebaseErrors(error);
+        owner._show_error_info(owner.errors->get_message());
+    } catch (const FirebaseException& error) {
+        owner._show_error_info(error.what());
+    } catch (const ConnectionError&) {
+        owner._show_error_info("Connection error occurred");
+    } catch (const TimeoutError&) {
+        owner._show_error_info("The request timed out. Check your connection");
+    } catch (const InvalidValueError& error) {
+        owner._show_error_info(error.what());
+    }
+    return false;
+}
+
+} // namespace talvero

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace talvero {
+
+using Json = nlohmann::ordered_json;
+
+// Parses JSON text; malformed text or invalid UTF-8 throws InvalidValueError
+// with the reader's own message.
+[[nodiscard]] Json parse_json(std::string_view text);
+
+// Writes JSON the way the service's peers expect it on the wire: members in
+// their stored order, ", " between items, ": " after keys, and everything
+// outside printable ASCII escaped as \uXXXX (surrogate pairs above U+FFFF).
+// Text that is not valid UTF-8 throws InvalidValueError.
+[[nodiscard]] std::string to_wire_json(const Json& value);
+
+} // namespace talvero

@@ -1,0 +1,271 @@
+#include "platform/http/session.h"
+
+#include "client/exceptions.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace talvero::http {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+struct CurlTextDeleter {
+    void operator()(char* text) const noexcept { curl_free(text); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using ListPtr = std::unique_ptr<curl_slist, ListDeleter>;
+using CurlText = std::unique_ptr<char, CurlTextDeleter>;
+
+void initialise_libcurl_once()
+{
+    static const bool initialised = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw std::runtime_error("libcurl could not be initialised");
+        }
+        return true;
+    }();
+    (void)initialised;
+}
+
+template <class Value> void set_option(CURL* handle, CURLoption option, Value value)
+{
+    if (const CURLcode code = curl_easy_setopt(handle, option, value); code != CURLE_OK) {
+        throw std::runtime_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+    }
+}
+
+std::string_view method_name(Method method)
+{
+    switch (method) {
+    case Method::get: return "GET";
+    case Method::post: return "POST";
+    case Method::patch: return "PATCH";
+    }
+    return "GET";
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Collects the status line's reason phrase and the header fields of the
+// final reply (a redirect or an interim reply starts them anew).
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    auto& reply = *static_cast<Response*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        reply.headers.clear();
+        const auto status_end = line.find(' ', line.find(' ') + 1);
+        reply.reason
+            = status_end == std::string_view::npos ? std::string() : trimmed(line.substr(status_end + 1));
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        reply.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
+{
+    static_cast<Response*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+bool connection_was_made(CURL* handle, std::string_view url)
+{
+    curl_off_t connected = 0;
+    curl_off_t handshaken = 0;
+    curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+    const bool secure = url.starts_with("https:");
+    return connected > 0 && (!secure || handshaken > 0);
+}
+
+[[noreturn]] void throw_failure(CURL* handle, CURLcode code, const std::string& url, const char* detail)
+{
+    const std::string text
+        = std::string(curl_easy_strerror(code)) + (*detail ? std::string(": ") + detail : "");
+    switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: throw InvalidValueError("Invalid address: " + text);
+    case CURLE_OPERATION_TIMEDOUT:
+        if (connection_was_made(handle, url)) {
+            throw TimeoutError("Read timed out: " + text);
+        }
+        throw ConnectionError("Connect timed out: " + text);
+    default: throw ConnectionError("Connection failed: " + text);
+    }
+}
+
+} // namespace
+
+class Session::Handle {
+public:
+    Handle()
+        : easy_(curl_easy_init())
+    {
+        if (!easy_) {
+            throw std::runtime_error("libcurl could not create a handle");
+        }
+    }
+    [[nodiscard]] CURL* get() const noexcept { return easy_.get(); }
+
+private:
+    EasyPtr easy_;
+};
+
+// Borrows a pooled handle for one request. On return the handle's options
+// are reset (they point into the request's buffers) while its live
+// connections stay for the next request.
+class Session::Lease {
+public:
+    explicit Lease(Session& session)
+        : session_(session)
+        , handle_(session.acquire())
+    {
+    }
+    ~Lease()
+    {
+        curl_easy_reset(handle_->get());
+        session_.release(std::move(handle_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Lease(Lease&&) = delete;
+    Lease& operator=(Lease&&) = delete;
+
+    [[nodiscard]] CURL* easy() const noexcept { return handle_->get(); }
+
+private:
+    Session& session_;
+    std::unique_ptr<Handle> handle_;
+};
+
+Session::Session(std::filesystem::path ca_bundle)
+    : ca_bundle_(std::move(ca_bundle))
+{
+    initialise_libcurl_once();
+}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session::Handle> Session::acquire()
+{
+    {
+        const std::scoped_lock lock(idle_mutex_);
+        if (!idle_.empty()) {
+            auto handle = std::move(idle_.back());
+            idle_.pop_back();
+            return handle;
+        }
+    }
+    return std::make_unique<Handle>();
+}
+
+void Session::release(std::unique_ptr<Handle> handle)
+{
+    const std::scoped_lock lock(idle_mutex_);
+    idle_.push_back(std::move(handle));
+}
+
+Response Session::get(const std::string& url, const RequestOptions& options)
+{
+    return send(Method::get, url, std::nullopt, options);
+}
+
+Response Session::post(const std::string& url, Body body, const RequestOptions& options)
+{
+    return send(Method::post, url, std::move(body), options);
+}
+
+Response Session::patch(const std::string& url, Body body, const RequestOptions& options)
+{
+    return send(Method::patch, url, std::move(body), options);
+}
+
+Response Session::send(
+    Method method, const std::string& url, std::optional<Body> body, const RequestOptions& options)
+{
+    const Lease lease(*this);
+    CURL* easy = lease.easy();
+
+    Request request{method, url, options.headers, std::move(body), options.timeouts};
+    for (const auto& [key, value] : options.params) {
+        const CurlText encoded_key(curl_easy_escape(easy, key.data(), static_cast<int>(key.size())));
+        const CurlText encoded_value(curl_easy_escape(easy, value.data(), static_cast<int>(value.size())));
+        request.url += request.url.find('?') == std::string::npos ? '?' : '&';
+        request.url += std::string(encoded_key.get()) + '=' + encoded_value.get();
+    }
+    const bool content_type_given = std::ranges::any_of(
+        request.headers, [](const auto& field) { return same_header_name(field.first, "Content-Type"); });
+    if (request.body && !content_type_given) {
+        request.headers.emplace_back("Content-Type", request.body->content_type);
+    }
+    if (options.auth) {
+        options.auth(request);
+    }
+
+    ListPtr header_list;
+    for (const auto& [name, value] : request.headers) {
+        curl_slist* extended = curl_slist_append(header_list.get(), (name + ": " + value).c_str());
+        if (extended == nullptr) {
+            throw std::bad_alloc();
+        }
+        (void)header_list.release();
+        header_list.reset(extended);
+    }
+
+    Response reply;
+    std::array<char, CURL_ERROR_SIZE> detail{};
+    set_option(easy, CURLOPT_URL, request.url.c_str());
+    set_option(easy, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str());
+    set_option(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set_option(easy, CURLOPT_HTTPHEADER, header_list.get());
+    set_option(easy, CURLOPT_NOSIGNAL, 1L);
+    set_option(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    set_option(easy, CURLOPT_MAXREDIRS, 30L);
+    set_option(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    set_option(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_bundle_.empty()) {
+        set_option(easy, CURLOPT_CAINFO, ca_bundle_.c_str());
+    }
+    set_option(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
+    set_option(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeouts.whole_request.count()));
+    set_option(easy, CURLOPT_ERRORBUFFER, detail.data());
+    set_option(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    set_option(easy, CURLOPT_HEADERDATA, &reply);
+    set_option(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    set_option(easy, CURLOPT_WRITEDATA, &reply);
+    if (request.body) {
+        set_option(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->data.size()));
+        set_option(easy, CURLOPT_POSTFIELDS, request.body->data.c_str());
+    }
+
+    if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK) {
+        throw_failure(easy, code, request.url, detail.data());
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    char* effective_url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url);
+    reply.url = effective_url != nullptr ? effective_url : request.url;
+    return reply;
+}
+
+} // namespace talvero::http

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace talvero::platform {
+
+// The per-user log folder of the platform's convention for the company and
+// application. Naming it does not create it.
+[[nodiscard]] std::filesystem::path log_folder();
+
+// The folder that holds the program file.
+[[nodiscard]] std::filesystem::path program_folder();
+
+// Separates the entries of the executable search path "PATH".
+[[nodiscard]] std::string_view search_path_separator();
+
+} // namespace talvero::platform

@@ -1,0 +1,207 @@
+#include "client/exceptions.h"
+#include "client/json.h"
+#include "platform/http/session.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+
+namespace talvero::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string service = "https://127.0.0.1:8443";
+const std::string untrusted = "https://127.0.0.1:8444";
+
+std::filesystem::path test_ca()
+{
+    return std::filesystem::path(TALVERO_TEST_CERTS_DIR) / "ca.pem";
+}
+
+// A port on loopback where nothing listens: bound and closed again.
+int unused_port()
+{
+    const int socket_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket_fd);
+    return ntohs(address.sin_port);
+}
+
+class HttpSession : public testing::Test {
+protected:
+    Session session{test_ca()};
+};
+
+TEST_F(HttpSession, PostSendsTheWireJsonBodyWithItsHeaders)
+{
+    RequestOptions options;
+    options.headers = {{"content-type", "application/json; charset=UTF-8"}};
+    const Response reply = session.post(service + "/test/echo?key=abc",
+        Body::json(Json{{"email", "caf\xc3\xa9"}, {"returnSecureToken", true}}), options);
+    ASSERT_EQ(reply.status, 200);
+    const Json echo = parse_json(reply.body);
+    EXPECT_EQ(echo["method"], "POST");
+    EXPECT_EQ(echo["rawQuery"], "?key=abc");
+    EXPECT_EQ(echo["body"], R"({"email": "caf\u00e9", "returnSecureToken": true})");
+    EXPECT_EQ(echo["headers"]["content-type"], "application/json; charset=UTF-8");
+}
+
+TEST_F(HttpSession, GetAndPatchWithQueryAndAuthenticator)
+{
+    RequestOptions options;
+    options.params = {{"file_name", "english_anna & co"}};
+    options.auth = [](Request& request) { request.set_header("Authorization", "Bearer token-1"); };
+    const Json got = parse_json(session.get(service + "/test/echo", options).body);
+    EXPECT_EQ(got["method"], "GET");
+    EXPECT_EQ(got["query"]["file_name"], "english_anna & co");
+    EXPECT_EQ(got["headers"]["authorization"], "Bearer token-1");
+
+    const Json patched
+        = parse_json(session.patch(service + "/test/echo", Body::json(Json{{"id", 7}}), options).body);
+    EXPECT_EQ(patched["method"], "PATCH");
+    EXPECT_EQ(patched["body"], R"({"id": 7})");
+    EXPECT_EQ(patched["headers"]["content-type"], "application/json");
+}
+
+TEST_F(HttpSession, ConnectionIsReused)
+{
+    const Json first = parse_json(session.get(service + "/test/echo").body);
+    const Json second = parse_json(session.get(service + "/test/echo").body);
+    EXPECT_EQ(first["remotePort"], second["remotePort"]);
+}
+
+struct StatusCase {
+    int status;
+    const char* text;
+};
+
+void PrintTo(const StatusCase& status_case, std::ostream* out)
+{
+    *out << status_case.status;
+}
+
+class StatusCheck : public HttpSession, public testing::WithParamInterface<StatusCase> { };
+
+TEST_P(StatusCheck, ErrorStatusCarriesTheStatusTextAndTheBody)
+{
+    const auto [status, text] = GetParam();
+    const Response reply
+        = session.get(service + "/test/status/" + std::to_string(status) + "?body=reply%20text");
+    EXPECT_EQ(reply.status, status);
+    try {
+        raise_detailed_error(reply);
+        FAIL() << "no error for " << status;
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.what(),
+            std::string(text) + " for url: " + service + "/test/status/" + std::to_string(status));
+        EXPECT_EQ(error.body(), "reply text");
+    }
+    EXPECT_THROW(raise_for_status(reply), HttpError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusCheck,
+    testing::Values(StatusCase{400, "400 Client Error: Bad Request"},
+        StatusCase{404, "404 Client Error: Not Found"},
+        StatusCase{500, "500 Server Error: Internal Server Error"},
+        StatusCase{503, "503 Server Error: Service Unavailable"}),
+    [](const auto& test_case) { return std::to_string(test_case.param.status); });
+
+TEST_F(HttpSession, SuccessAndRedirectionStatusesPass)
+{
+    for (const int status : {200, 201, 204, 304}) {
+        const Response reply = session.get(service + "/test/status/" + std::to_string(status));
+        EXPECT_EQ(reply.status, status);
+        EXPECT_NO_THROW(raise_detailed_error(reply));
+        EXPECT_NO_THROW(raise_for_status(reply));
+    }
+}
+
+TEST_F(HttpSession, ReplyThatIsNotJsonFailsAsAnInvalidValue)
+{
+    const Response reply = session.get(service + "/test/text");
+    EXPECT_THROW((void)parse_json(reply.body), InvalidValueError);
+}
+
+TEST_F(HttpSession, RefusedConnectionIsAConnectionError)
+{
+    EXPECT_THROW(session.get("https://127.0.0.1:" + std::to_string(unused_port()) + "/"), ConnectionError);
+}
+
+TEST_F(HttpSession, CertificateOfAnotherCaIsAConnectionError)
+{
+    EXPECT_THROW(session.get(untrusted + "/test/echo"), ConnectionError);
+    // The same server is accepted by a session that trusts its CA.
+    Session rogue_trusting(std::filesystem::path(TALVERO_TEST_CERTS_DIR) / "rogue-ca.pem");
+    EXPECT_EQ(rogue_trusting.get(untrusted + "/test/echo").status, 200);
+}
+
+TEST_F(HttpSession, SlowReplyIsATimeout)
+{
+    RequestOptions options;
+    options.timeouts.whole_request = 300ms;
+    EXPECT_THROW(session.get(service + "/test/slow?ms=3000", options), TimeoutError);
+    // The session stays usable after a time-out.
+    EXPECT_EQ(session.get(service + "/test/echo").status, 200);
+}
+
+TEST_F(HttpSession, ConnectTimeoutIsAConnectionError)
+{
+    // A listening socket whose backlog is full never completes the handshake.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    // The handshake completes without TLS data: a TLS time-out while connecting.
+    RequestOptions options;
+    options.timeouts.connect = 300ms;
+    options.timeouts.whole_request = 2s;
+    EXPECT_THROW(session.get(url, options), ConnectionError);
+    ::close(listener);
+}
+
+TEST_F(HttpSession, MalformedAddressIsAnInvalidValue)
+{
+    EXPECT_THROW(session.get("ht tp://bad"), InvalidValueError);
+    EXPECT_THROW(session.get("gopherx://127.0.0.1/"), InvalidValueError);
+}
+
+TEST_F(HttpSession, ConcurrentRequestsFromManyThreads)
+{
+    std::vector<std::jthread> workers;
+    std::atomic<int> succeeded{0};
+    for (int worker = 0; worker < 8; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int i = 0; i < 10; ++i) {
+                RequestOptions options;
+                options.params = {{"n", std::to_string(worker * 100 + i)}};
+                const Json echo = parse_json(session.get(service + "/test/echo", options).body);
+                if (echo["query"]["n"] == std::to_string(worker * 100 + i)) {
+                    ++succeeded;
+                }
+            }
+        });
+    }
+    workers.clear();
+    EXPECT_EQ(succeeded.load(), 80);
+}
+
+} // namespace
+} // namespace talvero::http

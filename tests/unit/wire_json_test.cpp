@@ -1,0 +1,71 @@
+#include "client/exceptions.h"
+#include "client/json.h"
+
+#include <gtest/gtest.h>
+
+namespace talvero {
+namespace {
+
+struct WireCase {
+    const char* name;
+    Json value;
+    const char* bytes;
+};
+
+class WireJson : public testing::TestWithParam<WireCase> { };
+
+TEST_P(WireJson, WritesExactBytes)
+{
+    EXPECT_EQ(to_wire_json(GetParam().value), GetParam().bytes);
+}
+
+Json ordered_members()
+{
+    Json value;
+    value["type"] = "session-settings";
+    value["language"] = "english";
+    value["voice"] = nullptr;
+    value["count"] = 3;
+    value["ratio"] = 0.5;
+    value["flags"] = Json::array({true, false});
+    return value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WireJson,
+    testing::Values(
+        WireCase{"member_order_and_separators", ordered_members(),
+            R"({"type": "session-settings", "language": "english", "voice": null, "count": 3, "ratio": 0.5, "flags": [true, false]})"},
+        WireCase{"nested", Json{{"a", Json{{"b", Json::array({1, Json::object()})}}}, {"c", Json::array()}},
+            R"({"a": {"b": [1, {}]}, "c": []})"},
+        WireCase{"non_ascii_escaped", Json("caf\xc3\xa9 \xe2\x82\xac"), R"("caf\u00e9 \u20ac")"},
+        WireCase{"astral_as_surrogate_pair", Json("\xf0\x9f\x8e\xa4"), R"("\ud83c\udfa4")"},
+        WireCase{
+            "controls_and_quotes", Json("a\"b\\c\n\r\t\b\f\x01\x7f/"), R"("a\"b\\c\n\r\t\b\f\u0001\u007f/")"},
+        WireCase{"float_forms", Json::array({1.0, 1e16, -0.25}), "[1.0, 1e+16, -0.25]"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(WireJson, InvalidUtf8IsAnInvalidValue)
+{
+    EXPECT_THROW((void)to_wire_json(Json(std::string("\xc3("))), InvalidValueError);
+    EXPECT_THROW((void)to_wire_json(Json(std::string("\xed\xa0\x80"))), InvalidValueError);
+}
+
+TEST(ParseJson, MalformedTextIsAnInvalidValueWithTheReadersMessage)
+{
+    try {
+        (void)parse_json("{\"a\": ");
+        FAIL() << "parsed";
+    } catch (const InvalidValueError& error) {
+        EXPECT_NE(std::string(error.what()).find("parse error"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW((void)parse_json(""), InvalidValueError);
+    EXPECT_THROW((void)parse_json("\"\xff\""), InvalidValueError);
+}
+
+TEST(ParseJson, KeepsMemberOrder)
+{
+    EXPECT_EQ(to_wire_json(parse_json(R"({"z":1,"a":{"y":2,"b":3}})")), R"({"z": 1, "a": {"y": 2, "b": 3}})");
+}
+
+} // namespace
+} // namespace talvero
