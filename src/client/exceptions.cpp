@@ -28,6 +28,14 @@ HttpError::HttpError(int status, const std::string& status_text, std::optional<s
 {
 }
 
+WebSocketClosedError::WebSocketClosedError(int code, std::string reason)
+    : std::runtime_error("The signalling connection was closed with code " + std::to_string(code)
+        + (reason.empty() ? std::string() : ": " + reason))
+    , code_(code)
+    , reason_(std::move(reason))
+{
+}
+
 std::string status_error_text(const http::Response& reply)
 {
     const char* kind = reply.status < 500 ? "Client Error" : "Server Error";

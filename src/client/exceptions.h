@@ -60,6 +60,32 @@ public:
     using std::out_of_range::out_of_range;
 };
 
+// The signalling WebSocket was closed with an error: a close code other than
+// 1000 and 1001, or no completed closing handshake (code 1006).
+class WebSocketClosedError : public std::runtime_error {
+public:
+    WebSocketClosedError(int code, std::string reason);
+
+    [[nodiscard]] int code() const noexcept { return code_; }
+    [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
+
+private:
+    int code_;
+    std::string reason_;
+};
+
+// The host refused the connection.
+class ConnectionRefusedError : public ConnectionError {
+public:
+    using ConnectionError::ConnectionError;
+};
+
+// An address that cannot be used at all (wrong scheme, no host).
+class InvalidAddressError : public InvalidValueError {
+public:
+    using InvalidValueError::InvalidValueError;
+};
+
 // The HTTP client's own status text: "<status> Client Error: <reason> for url:
 // <url>" (Server Error for 5xx), the address without its query.
 [[nodiscard]] std::string status_error_text(const http::Response& reply);

@@ -1,0 +1,168 @@
+#include "client/signalling_channel.h"
+
+#include "client/exceptions.h"
+
+#include <QMetaObject>
+#include <QWebSocketProtocol>
+
+#include <utility>
+
+namespace talvero {
+
+namespace {
+
+bool normal_close(QWebSocketProtocol::CloseCode code)
+{
+    return code == QWebSocketProtocol::CloseCodeNormal || code == QWebSocketProtocol::CloseCodeGoingAway;
+}
+
+// The address is checked here so that its text, which carries the user's
+// token, never reaches an error message.
+void check_address(const QUrl& address)
+{
+    if (!address.isValid()) {
+        throw InvalidAddressError("The signalling address is not a valid address");
+    }
+    if (address.scheme() != QStringLiteral("wss") && address.scheme() != QStringLiteral("ws")) {
+        throw InvalidAddressError("The signalling address does not start with wss:// or ws://");
+    }
+    if (address.host().isEmpty()) {
+        throw InvalidAddressError("The signalling address names no host");
+    }
+}
+
+} // namespace
+
+SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts)
+    : timeouts_(timeouts)
+{
+    timeout_timer_.setSingleShot(true);
+    connect(&timeout_timer_, &QTimer::timeout, this, [this] {
+        timed_out_ = true;
+        resume_waiter();
+    });
+    socket_.setSslConfiguration(tls);
+    connect(&socket_, &QWebSocket::connected, this, [this] {
+        phase_ = Phase::open;
+        notify();
+    });
+    connect(&socket_, &QWebSocket::disconnected, this, [this] {
+        phase_ = Phase::closed;
+        notify();
+    });
+    connect(&socket_, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
+        received_.push_back(message);
+        notify();
+    });
+    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError error) {
+            if (!error_) {
+                error_ = error;
+                error_text_ = socket_.errorString();
+            }
+            notify();
+        });
+}
+
+SignallingChannel::SignallingChannel(const QSslConfiguration& tls)
+    : SignallingChannel(tls, Timeouts{})
+{
+}
+
+SignallingChannel::~SignallingChannel()
+{
+    socket_.disconnect(this);
+    socket_.abort();
+}
+
+void SignallingChannel::Change::await_suspend(std::coroutine_handle<> waiter)
+{
+    channel_.waiter_ = waiter;
+    channel_.timed_out_ = false;
+    channel_.timeout_timer_.start(timeout_);
+}
+
+void SignallingChannel::notify()
+{
+    QMetaObject::invokeMethod(this, &SignallingChannel::resume_waiter, Qt::QueuedConnection);
+}
+
+void SignallingChannel::resume_waiter()
+{
+    if (waiter_) {
+        timeout_timer_.stop();
+        std::exchange(waiter_, {}).resume();
+    }
+}
+
+QCoro::Task<> SignallingChannel::open(QUrl address)
+{
+    check_address(address);
+    phase_ = Phase::opening;
+    socket_.open(address);
+    while (phase_ == Phase::opening && !error_) {
+        if (!co_await Change(*this, timeouts_.open)) {
+            socket_.abort();
+            throw TimeoutError("The signalling connection timed out while opening");
+        }
+    }
+    if (phase_ != Phase::open) {
+        socket_.abort();
+        const bool handshake_rejected
+            = error_text_.contains(QStringLiteral("handshake"), Qt::CaseInsensitive);
+        if (error_ == QAbstractSocket::ConnectionRefusedError && !handshake_rejected) {
+            throw ConnectionRefusedError(error_text_.toStdString());
+        }
+        throw std::runtime_error(error_text_.isEmpty()
+                ? std::string("The signalling connection could not be opened")
+                : error_text_.toStdString());
+    }
+}
+
+void SignallingChannel::send(const QString& message)
+{
+    if (phase_ != Phase::open) {
+        throw_closed();
+    }
+    socket_.sendTextMessage(message);
+}
+
+QCoro::Task<QString> SignallingChannel::receive()
+{
+    while (received_.empty()) {
+        if (phase_ != Phase::open) {
+            throw_closed();
+        }
+        if (!co_await Change(*this, timeouts_.receive)) {
+            throw TimeoutError("The conversion service did not answer in time");
+        }
+    }
+    QString message = std::move(received_.front());
+    received_.pop_front();
+    co_return message;
+}
+
+QCoro::Task<> SignallingChannel::close()
+{
+    if (phase_ == Phase::open) {
+        socket_.close(QWebSocketProtocol::CloseCodeNormal);
+        while (phase_ != Phase::closed) {
+            if (!co_await Change(*this, timeouts_.close)) {
+                socket_.abort();
+                break;
+            }
+        }
+    }
+}
+
+void SignallingChannel::throw_closed() const
+{
+    const auto code = socket_.closeCode();
+    if (phase_ == Phase::closed && normal_close(code)) {
+        throw std::runtime_error("The conversion service closed the signalling connection (code "
+            + std::to_string(static_cast<int>(code)) + ") before answering");
+    }
+    throw WebSocketClosedError(static_cast<int>(code), socket_.closeReason().toStdString());
+}
+
+} // namespace talvero

@@ -1,0 +1,157 @@
+#include "client/exceptions.h"
+#include "client/signalling_channel.h"
+#include "wait_for.h"
+
+#include <QCoroTask>
+#include <QSslConfiguration>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace talvero {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A WebSocket server on loopback whose behaviour each test scripts: `on_message`
+// runs for every text message with the server's side of the connection.
+class ScriptedServer {
+public:
+    using Script = std::function<void(QWebSocket& peer, const QString& message)>;
+
+    explicit ScriptedServer(Script on_message)
+        : server_(QStringLiteral("test"), QWebSocketServer::NonSecureMode)
+        , on_message_(std::move(on_message))
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+            QWebSocket* peer = server_.nextPendingConnection();
+            QObject::connect(peer, &QWebSocket::textMessageReceived,
+                [this, peer](const QString& message) { on_message_(*peer, message); });
+            received_connections++;
+        });
+    }
+
+    [[nodiscard]] QUrl address(const QString& query = QStringLiteral("token=abc")) const
+    {
+        QUrl url(QStringLiteral("ws://127.0.0.1/ws"));
+        url.setPort(server_.serverPort());
+        url.setQuery(query);
+        return url;
+    }
+
+    int received_connections = 0;
+
+private:
+    QWebSocketServer server_;
+    Script on_message_;
+};
+
+SignallingChannel::Timeouts short_timeouts()
+{
+    return {.open = 2s, .receive = 500ms, .close = 1s};
+}
+
+// Opens a channel, sends one message and waits for the reply.
+QCoro::Task<QString> exchange(SignallingChannel& channel, QUrl address)
+{
+    co_await channel.open(std::move(address));
+    channel.send(QStringLiteral("hello"));
+    QString reply = co_await channel.receive();
+    co_await channel.close();
+    co_return reply;
+}
+
+TEST(SignallingChannel, ExchangesOneMessageEachWayAndClosesNormally)
+{
+    ScriptedServer server([](QWebSocket& peer, const QString& message) {
+        peer.sendTextMessage(message + QStringLiteral(" back"));
+    });
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    EXPECT_EQ(test::wait_for(exchange(channel, server.address())), QStringLiteral("hello back"));
+    EXPECT_EQ(server.received_connections, 1);
+}
+
+struct CloseCase {
+    const char* name;
+    QWebSocketProtocol::CloseCode code;
+    const char* reason;
+};
+
+class ClosedBeforeTheAnswer : public testing::TestWithParam<CloseCase> { };
+
+TEST_P(ClosedBeforeTheAnswer, IsAClosedErrorWithCodeAndReason)
+{
+    const auto [name, code, reason] = GetParam();
+    ScriptedServer server(
+        [&](QWebSocket& peer, const QString&) { peer.close(code, QString::fromUtf8(reason)); });
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    try {
+        test::wait_for(exchange(channel, server.address()));
+        FAIL() << "no failure";
+    } catch (const WebSocketClosedError& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(code));
+        EXPECT_EQ(error.reason(), reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ClosedBeforeTheAnswer,
+    testing::Values(CloseCase{"missing_extension", QWebSocketProtocol::CloseCodeMissingExtension, ""},
+        CloseCase{"unsupported_data", QWebSocketProtocol::CloseCodeDatatypeNotSupported, ""},
+        CloseCase{"with_reason", QWebSocketProtocol::CloseCodeBadOperation, "Voice not available"},
+        CloseCase{"policy", QWebSocketProtocol::CloseCodePolicyViolated, ""}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(SignallingChannel, NormalCloseBeforeTheAnswerIsAnOtherFailure)
+{
+    ScriptedServer server(
+        [](QWebSocket& peer, const QString&) { peer.close(QWebSocketProtocol::CloseCodeNormal); });
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    try {
+        test::wait_for(exchange(channel, server.address()));
+        FAIL() << "no failure";
+    } catch (const WebSocketClosedError&) {
+        FAIL() << "a normal close is not a close with an error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("before answering"), std::string::npos) << error.what();
+    }
+}
+
+TEST(SignallingChannel, RefusedConnection)
+{
+    QUrl address;
+    {
+        const ScriptedServer gone([](QWebSocket&, const QString&) {});
+        address = gone.address();
+    }
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    EXPECT_THROW(test::wait_for(channel.open(address)), ConnectionRefusedError);
+}
+
+TEST(SignallingChannel, InvalidAddressesNeverShowTheirText)
+{
+    for (const char* text :
+        {"https://127.0.0.1/ws?token=secret-token", "wss:///ws?token=secret-token", "::bad"}) {
+        SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+        try {
+            test::wait_for(channel.open(QUrl(QString::fromLatin1(text))));
+            FAIL() << text;
+        } catch (const InvalidAddressError& error) {
+            EXPECT_EQ(std::string(error.what()).find("secret-token"), std::string::npos);
+        }
+    }
+}
+
+TEST(SignallingChannel, ServiceThatNeverAnswersTimesOut)
+{
+    ScriptedServer server([](QWebSocket&, const QString&) {});
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    EXPECT_THROW(test::wait_for(exchange(channel, server.address())), TimeoutError);
+}
+
+} // namespace
+} // namespace talvero
