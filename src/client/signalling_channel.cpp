@@ -2,10 +2,7 @@
 
 #include "client/exceptions.h"
 
-#include <QMetaObject>
 #include <QWebSocketProtocol>
-
-#include <utility>
 
 namespace talvero {
 
@@ -36,23 +33,18 @@ void check_address(const QUrl& address)
 SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts)
     : timeouts_(timeouts)
 {
-    timeout_timer_.setSingleShot(true);
-    connect(&timeout_timer_, &QTimer::timeout, this, [this] {
-        timed_out_ = true;
-        resume_waiter();
-    });
     socket_.setSslConfiguration(tls);
     connect(&socket_, &QWebSocket::connected, this, [this] {
         phase_ = Phase::open;
-        notify();
+        changed_.notify();
     });
     connect(&socket_, &QWebSocket::disconnected, this, [this] {
         phase_ = Phase::closed;
-        notify();
+        changed_.notify();
     });
     connect(&socket_, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
         received_.push_back(message);
-        notify();
+        changed_.notify();
     });
     connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError error) {
@@ -60,7 +52,7 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts time
                 error_ = error;
                 error_text_ = socket_.errorString();
             }
-            notify();
+            changed_.notify();
         });
 }
 
@@ -75,33 +67,13 @@ SignallingChannel::~SignallingChannel()
     socket_.abort();
 }
 
-void SignallingChannel::Change::await_suspend(std::coroutine_handle<> waiter)
-{
-    channel_.waiter_ = waiter;
-    channel_.timed_out_ = false;
-    channel_.timeout_timer_.start(timeout_);
-}
-
-void SignallingChannel::notify()
-{
-    QMetaObject::invokeMethod(this, &SignallingChannel::resume_waiter, Qt::QueuedConnection);
-}
-
-void SignallingChannel::resume_waiter()
-{
-    if (waiter_) {
-        timeout_timer_.stop();
-        std::exchange(waiter_, {}).resume();
-    }
-}
-
 QCoro::Task<> SignallingChannel::open(QUrl address)
 {
     check_address(address);
     phase_ = Phase::opening;
     socket_.open(address);
     while (phase_ == Phase::opening && !error_) {
-        if (!co_await Change(*this, timeouts_.open)) {
+        if (!co_await changed_.wait(timeouts_.open)) {
             socket_.abort();
             throw TimeoutError("The signalling connection timed out while opening");
         }
@@ -133,7 +105,7 @@ QCoro::Task<QString> SignallingChannel::receive()
         if (phase_ != Phase::open) {
             throw_closed();
         }
-        if (!co_await Change(*this, timeouts_.receive)) {
+        if (!co_await changed_.wait(timeouts_.receive)) {
             throw TimeoutError("The conversion service did not answer in time");
         }
     }
@@ -147,7 +119,7 @@ QCoro::Task<> SignallingChannel::close()
     if (phase_ == Phase::open) {
         socket_.close(QWebSocketProtocol::CloseCodeNormal);
         while (phase_ != Phase::closed) {
-            if (!co_await Change(*this, timeouts_.close)) {
+            if (!co_await changed_.wait(timeouts_.close)) {
                 socket_.abort();
                 break;
             }

@@ -6,10 +6,9 @@
 #include <QUrl>
 #include <QWebSocket>
 
-#include <QTimer>
+#include "platform/tasks/notification.h"
 
 #include <chrono>
-#include <coroutine>
 #include <deque>
 #include <optional>
 
@@ -50,34 +49,10 @@ public:
 private:
     enum class Phase { idle, opening, open, closed };
 
-    // Suspends the awaiting coroutine until the socket reports something or
-    // the time-out passes; resumes to false on time-out.
-    class Change {
-    public:
-        Change(SignallingChannel& channel, std::chrono::milliseconds timeout)
-            : channel_(channel)
-            , timeout_(timeout)
-        {
-        }
-        [[nodiscard]] bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiter);
-        [[nodiscard]] bool await_resume() const noexcept { return !channel_.timed_out_; }
-
-    private:
-        SignallingChannel& channel_;
-        std::chrono::milliseconds timeout_;
-    };
-
     [[noreturn]] void throw_closed() const;
-    // Resumes the waiting coroutine from the event loop, never from inside a
-    // socket signal, so that it may end the channel.
-    void notify();
-    void resume_waiter();
 
     QWebSocket socket_;
-    QTimer timeout_timer_;
-    std::coroutine_handle<> waiter_;
-    bool timed_out_ = false;
+    platform::Notification changed_;
     Timeouts timeouts_;
     Phase phase_ = Phase::idle;
     std::deque<QString> received_;
