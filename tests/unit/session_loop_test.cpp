@@ -1,7 +1,6 @@
 #include "platform/tasks/session_loop.h"
 
 #include <QCoroTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,20 +19,23 @@ using namespace std::chrono_literals;
 // Runs the loop on a thread of its own, as the conversion worker does.
 class LoopThread {
 public:
-    explicit LoopThread(
-        SessionLoop& loop, std::function<void()> first_step = [] {})
-        : thread_([&loop, first_step = std::move(first_step)] { loop.run(first_step); })
+    LoopThread(SessionLoop& loop, std::function<void()> first_step)
+        : thread_([this, &loop, first_step = std::move(first_step)] { ran_ = loop.run(first_step); })
     {
-        while (!loop.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
+    }
+
+    bool join()
+    {
+        thread_.join();
+        return ran_;
     }
 
 private:
+    std::atomic<bool> ran_{false};
     std::jthread thread_;
 };
 
-QCoro::Task<> wait_then(std::atomic<int>& steps, bool fail)
+QCoro::Task<> after_a_timer(std::atomic<int>& steps, bool fail)
 {
     QTimer timer;
     timer.start(20ms);
@@ -44,45 +46,53 @@ QCoro::Task<> wait_then(std::atomic<int>& steps, bool fail)
     }
 }
 
-TEST(SessionLoop, RunsTheFirstStepThenPostedWorkOnItsOwnThread)
+TEST(SessionLoop, RunsTheFirstStepOnItsThreadAndTheLastStepBeforeStopping)
 {
     SessionLoop loop;
     std::promise<std::thread::id> first;
-    std::promise<std::thread::id> posted;
-    {
-        const LoopThread worker(loop, [&] { first.set_value(std::this_thread::get_id()); });
-        ASSERT_TRUE(loop.post([&] { posted.set_value(std::this_thread::get_id()); }));
-        const auto loop_thread = first.get_future().get();
-        EXPECT_NE(loop_thread, std::this_thread::get_id());
-        EXPECT_EQ(posted.get_future().get(), loop_thread);
-        loop.request_stop();
-    }
+    std::atomic<int> steps{0};
+    LoopThread worker(loop, [&] { first.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(first.get_future().get(), std::this_thread::get_id());
+    EXPECT_TRUE(loop.is_running());
+    loop.stop([&] { return after_a_timer(steps, false); });
+    EXPECT_EQ(steps.load(), 1); // stop() returned after the last step
+    EXPECT_TRUE(worker.join());
     EXPECT_FALSE(loop.is_running());
 }
 
-TEST(SessionLoop, CallAndWaitReturnsAfterTheCoroutineAndRethrowsItsFailure)
+TEST(SessionLoop, FailingLastStepIsRethrownAndLeavesTheLoopRunning)
 {
     SessionLoop loop;
+    std::promise<void> first;
     std::atomic<int> steps{0};
-    const LoopThread worker(loop);
-    EXPECT_TRUE(loop.call_and_wait([&] { return wait_then(steps, false); }));
-    EXPECT_EQ(steps.load(), 1);
-    EXPECT_THROW(loop.call_and_wait([&] { return wait_then(steps, true); }), std::runtime_error);
+    LoopThread worker(loop, [&] { first.set_value(); });
+    first.get_future().get();
+    EXPECT_THROW(loop.stop([&] { return after_a_timer(steps, true); }), std::runtime_error);
+    EXPECT_TRUE(loop.is_running());
+    loop.stop([&] { return after_a_timer(steps, false); });
+    EXPECT_TRUE(worker.join());
     EXPECT_EQ(steps.load(), 2);
-    loop.request_stop();
 }
 
-TEST(SessionLoop, NothingIsScheduledWhileTheLoopIsNotRunning)
+TEST(SessionLoop, StopBeforeAnArmedRunMakesItReturnAtOnce)
 {
     SessionLoop loop;
-    bool ran = false;
-    EXPECT_FALSE(loop.post([&] { ran = true; }));
-    EXPECT_FALSE(loop.call_and_wait([&]() -> QCoro::Task<> {
-        ran = true;
-        co_return;
-    }));
-    loop.request_stop(); // harmless
-    EXPECT_FALSE(ran);
+    bool first_step_ran = false;
+    loop.arm();
+    loop.stop([]() -> QCoro::Task<> { co_return; });
+    EXPECT_FALSE(loop.run([&] { first_step_ran = true; }));
+    EXPECT_FALSE(first_step_ran);
+}
+
+TEST(SessionLoop, StopWithoutAnArmedRunChangesNothing)
+{
+    SessionLoop loop;
+    loop.stop([]() -> QCoro::Task<> { co_return; });
+    std::promise<void> first;
+    LoopThread worker(loop, [&] { first.set_value(); });
+    first.get_future().get();
+    loop.stop([]() -> QCoro::Task<> { co_return; });
+    EXPECT_TRUE(worker.join());
 }
 
 TEST(SessionLoop, RunsAgainAfterItStopped)
@@ -90,11 +100,12 @@ TEST(SessionLoop, RunsAgainAfterItStopped)
     SessionLoop loop;
     for (int session = 0; session < 3; ++session) {
         std::promise<void> first;
-        const LoopThread worker(loop, [&] { first.set_value(); });
+        loop.arm();
+        LoopThread worker(loop, [&] { first.set_value(); });
         first.get_future().get();
-        loop.request_stop();
+        loop.stop([]() -> QCoro::Task<> { co_return; });
+        EXPECT_TRUE(worker.join());
     }
-    EXPECT_FALSE(loop.is_running());
 }
 
 } // namespace

@@ -12,25 +12,40 @@ namespace talvero::platform {
 
 namespace {
 
-// Runs `coroutine` to its end and hands its outcome to `outcome`.
-QCoro::Task<> settle(std::function<QCoro::Task<>()> coroutine, std::shared_ptr<std::promise<void>> outcome)
+// Runs the last step, hands its outcome over and, when it succeeded, ends
+// the loop after the current step.
+QCoro::Task<> settle(
+    SessionLoop::LastStep last_step, std::shared_ptr<std::promise<void>> outcome, QEventLoop* loop)
 {
     try {
-        co_await coroutine();
-        outcome->set_value();
+        co_await last_step();
     } catch (...) {
         outcome->set_exception(std::current_exception());
+        co_return;
     }
+    QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    outcome->set_value();
 }
 
 } // namespace
 
-void SessionLoop::run(const std::function<void()>& first_step)
+void SessionLoop::arm()
+{
+    const std::scoped_lock lock(mutex_);
+    armed_ = true;
+    stop_before_run_ = false;
+}
+
+bool SessionLoop::run(const std::function<void()>& first_step)
 {
     QEventLoop loop;
     QObject context;
     {
         const std::scoped_lock lock(mutex_);
+        armed_ = false;
+        if (std::exchange(stop_before_run_, false)) {
+            return false;
+        }
         loop_ = &loop;
         context_ = &context;
     }
@@ -39,7 +54,7 @@ void SessionLoop::run(const std::function<void()>& first_step)
     const std::scoped_lock lock(mutex_);
     loop_ = nullptr;
     context_ = nullptr;
-    // Work posted but not run yet goes with `context`.
+    return true;
 }
 
 bool SessionLoop::is_running() const
@@ -48,34 +63,27 @@ bool SessionLoop::is_running() const
     return loop_ != nullptr;
 }
 
-bool SessionLoop::post(std::function<void()> work)
-{
-    const std::scoped_lock lock(mutex_);
-    if (context_ == nullptr) {
-        return false;
-    }
-    return QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
-}
-
-bool SessionLoop::call_and_wait(std::function<QCoro::Task<>()> coroutine)
+void SessionLoop::stop(const LastStep& last_step)
 {
     auto outcome = std::make_shared<std::promise<void>>();
     auto finished = outcome->get_future();
-    if (!post([coroutine = std::move(coroutine), outcome]() mutable {
-            settle(std::move(coroutine), outcome);
-        })) {
-        return false;
-    }
-    finished.get();
-    return true;
-}
-
-void SessionLoop::request_stop()
-{
-    const std::scoped_lock lock(mutex_);
-    if (loop_ != nullptr) {
+    {
+        const std::scoped_lock lock(mutex_);
+        if (loop_ == nullptr) {
+            stop_before_run_ = armed_;
+            return;
+        }
         QMetaObject::invokeMethod(
-            context_, [loop = loop_] { loop->quit(); }, Qt::QueuedConnection);
+            context_, [last_step, outcome, loop = loop_] { settle(last_step, outcome, loop); },
+            Qt::QueuedConnection);
+    }
+    try {
+        finished.get();
+    } catch (const std::future_error& error) {
+        // The loop ended before it got to the last step: nothing is left to stop.
+        if (error.code() != std::future_errc::broken_promise) {
+            throw;
+        }
     }
 }
 

@@ -11,11 +11,12 @@ class QObject;
 namespace talvero::platform {
 
 // The event loop that runs a streaming session. One thread (the conversion
-// worker) runs it with run(); other threads reach it only through post(),
-// call_and_wait() and request_stop(). The loop can be run again after it
-// stopped, once per session.
+// worker) runs it with run(); another thread ends it with stop(). The loop
+// can be run again after it stopped, once per session.
 class SessionLoop {
 public:
+    using LastStep = std::function<QCoro::Task<>()>;
+
     SessionLoop() = default;
     SessionLoop(const SessionLoop&) = delete;
     SessionLoop& operator=(const SessionLoop&) = delete;
@@ -23,28 +24,29 @@ public:
     SessionLoop& operator=(SessionLoop&&) = delete;
     ~SessionLoop() = default;
 
-    // Runs the loop on the calling thread until request_stop(). `first_step`
-    // runs inside the loop, before anything posted later.
-    void run(const std::function<void()>& first_step);
+    // Announces the next run(): a stop() that comes before that run starts
+    // makes it return at once.
+    void arm();
+
+    // Runs the loop on the calling thread until stop(). `first_step` runs
+    // inside the loop, before anything else. Returns false, without running,
+    // when a stop came after arm().
+    bool run(const std::function<void()>& first_step);
 
     [[nodiscard]] bool is_running() const;
 
-    // Queues `work` to run on the loop's thread; false when the loop is not
-    // running (the work is dropped).
-    bool post(std::function<void()> work);
-
-    // Runs the coroutine on the loop and waits here until it has finished;
-    // its failure is rethrown here. Returns false at once when the loop is
-    // not running.
-    bool call_and_wait(std::function<QCoro::Task<>()> coroutine);
-
-    // Asks the running loop to stop after its current step; no wait.
-    void request_stop();
+    // From another thread: runs `last_step` on the loop, waits here for its
+    // end, then lets the loop stop after its current step. A failure of
+    // `last_step` is rethrown here and leaves the loop running. When the
+    // loop is not running, only cancels an armed run.
+    void stop(const LastStep& last_step);
 
 private:
     mutable std::mutex mutex_;
     QEventLoop* loop_ = nullptr; // the loop of run(), while it runs
     QObject* context_ = nullptr; // lives in the loop's thread while it runs
+    bool armed_ = false;
+    bool stop_before_run_ = false;
 };
 
 } // namespace talvero::platform
