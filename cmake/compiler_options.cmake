@@ -7,7 +7,9 @@ target_compile_options(talvero_options INTERFACE
 target_compile_definitions(talvero_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_USE_QSTRINGBUILDER
-    SPDLOG_FMT_EXTERNAL)
+    SPDLOG_FMT_EXTERNAL
+    # Debug records are made, and dropped by the root level at run time.
+    SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_DEBUG)
 
 if(TALVERO_SANITIZER STREQUAL "address")
     set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

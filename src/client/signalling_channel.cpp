@@ -127,6 +127,13 @@ QCoro::Task<> SignallingChannel::close()
     }
 }
 
+void SignallingChannel::abort()
+{
+    socket_.abort();
+    phase_ = Phase::closed;
+    changed_.notify();
+}
+
 void SignallingChannel::throw_closed() const
 {
     const auto code = socket_.closeCode();

@@ -45,6 +45,8 @@ public:
     // The normal closing handshake; returns once the socket is closed or the
     // close time-out has passed. Never fails.
     QCoro::Task<> close();
+    // Drops the connection at once; a waiting receive() fails.
+    void abort();
 
 private:
     enum class Phase { idle, opening, open, closed };
