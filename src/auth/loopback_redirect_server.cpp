@@ -32,43 +32,55 @@ LoopbackRedirectServer::~LoopbackRedirectServer()
     _server.close();
 }
 
-QByteArray LoopbackRedirectServer::read_request_target(QTcpSocket& socket, QDeadlineTimer deadline)
+QByteArray LoopbackRedirectServer::complete_request_target(Connection& connection)
 {
-    QByteArray received;
-    while (!received.contains("\r\n\r\n")) {
-        if (received.size() > max_request_bytes || deadline.hasExpired()
-            || (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining_ms(deadline)))) {
-            return {};
-        }
-        received += socket.readAll();
+    if (connection.socket->bytesAvailable() > 0 || connection.socket->waitForReadyRead(0)) {
+        connection.received += connection.socket->readAll();
     }
-    const QList<QByteArray> request_line = received.left(received.indexOf("\r\n")).split(' ');
-    if (request_line.size() != 3 || request_line[0] != "GET") {
+    if (!connection.received.contains("\r\n\r\n")) {
         return {};
+    }
+    const QList<QByteArray> request_line
+        = connection.received.left(connection.received.indexOf("\r\n")).split(' ');
+    if (request_line.size() != 3 || request_line[0] != "GET" || !request_line[1].startsWith('/')) {
+        return "*";
     }
     return request_line[1];
 }
 
 QUrlQuery LoopbackRedirectServer::wait_for_redirect(QDeadlineTimer deadline)
 {
+    // Without an event loop on this thread, the server and its connections
+    // are polled in short slices until the deadline.
+    constexpr int slice_ms = 20;
+    std::vector<Connection> connections;
     while (!deadline.hasExpired()) {
-        if (!_server.hasPendingConnections() && !_server.waitForNewConnection(remaining_ms(deadline))) {
-            continue;
+        if (_server.hasPendingConnections()
+            || _server.waitForNewConnection(qMin(slice_ms, remaining_ms(deadline)))) {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                connections.push_back({socket, {}});
+            }
         }
-        QTcpSocket* socket = _server.nextPendingConnection();
-        if (socket == nullptr) {
-            continue;
+        for (auto connection = connections.begin(); connection != connections.end();) {
+            const QByteArray target = complete_request_target(*connection);
+            const qsizetype query_start = target.indexOf('?');
+            if (!target.isEmpty() && target.left(query_start) == "/") {
+                _browser = connection->socket;
+                return QUrlQuery(
+                    QString::fromUtf8(query_start < 0 ? QByteArray() : target.mid(query_start + 1)));
+            }
+            const bool ended = connection->socket->state() != QAbstractSocket::ConnectedState
+                && connection->socket->bytesAvailable() == 0;
+            if (!target.isEmpty() || ended || connection->received.size() > max_request_bytes) {
+                if (!target.isEmpty()) {
+                    reply(*connection->socket, "404 Not Found", "Not found");
+                }
+                connection->socket->abort();
+                connection = connections.erase(connection);
+            } else {
+                ++connection;
+            }
         }
-        const QByteArray target = read_request_target(*socket, deadline);
-        const qsizetype query_start = target.indexOf('?');
-        if (target.left(query_start) == "/") {
-            _browser = socket;
-            return QUrlQuery(QString::fromUtf8(query_start < 0 ? QByteArray() : target.mid(query_start + 1)));
-        }
-        if (!target.isEmpty()) {
-            reply(*socket, "404 Not Found", "Not found");
-        }
-        socket->abort();
     }
     throw OAuthFlowError("The sign-in in the browser was not completed in time");
 }

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include <string>
+#include <vector>
 
 class QTcpSocket;
 
@@ -26,16 +27,22 @@ public:
     LoopbackRedirectServer& operator=(LoopbackRedirectServer&&) = delete;
 
     // The query of the browser's request for "/". Requests for other paths
-    // are answered 404. Throws OAuthFlowError when the deadline passes first.
+    // are answered 404; connections that stay silent (a browser may open
+    // some ahead of time) do not hold up the others. Throws OAuthFlowError
+    // when the deadline passes first.
     [[nodiscard]] QUrlQuery wait_for_redirect(QDeadlineTimer deadline);
 
     // Answers the redirect with a plain-text page and closes the connection.
     void answer(PageKind kind, const std::string& text);
 
 private:
-    // The request target of the next complete request on `socket`, or an
-    // empty text when the connection ends or the deadline passes.
-    [[nodiscard]] static QByteArray read_request_target(QTcpSocket& socket, QDeadlineTimer deadline);
+    struct Connection {
+        QTcpSocket* socket; // owned by _server
+        QByteArray received;
+    };
+    // Takes what arrived on `connection`; gives its request target once the
+    // request head is complete, an empty text until then.
+    [[nodiscard]] static QByteArray complete_request_target(Connection& connection);
     static void reply(QTcpSocket& socket, const char* status_line, const std::string& text);
 
     QTcpServer _server;

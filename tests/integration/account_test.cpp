@@ -161,6 +161,20 @@ TEST_F(Accounts, RefreshWithoutSignInFailsAndKeepsTheToken)
     EXPECT_FALSE(hub->token().has_value());
 }
 
+TEST_F(Accounts, FailedSignInOrSignUpLeavesNoEarlierReply)
+{
+    verified_account(email);
+    ASSERT_TRUE(hub->login(email, test::account_password));
+    EXPECT_FALSE(hub->login(email, test::other_password));
+    EXPECT_FALSE(hub->token().has_value());
+    EXPECT_FALSE(hub->username().has_value());
+
+    ASSERT_TRUE(hub->login(email, test::account_password));
+    EXPECT_FALSE(hub->register_(email, test::account_password));
+    EXPECT_FALSE(hub->token().has_value());
+    EXPECT_FALSE(hub->expiresIn().has_value());
+}
+
 TEST_F(Accounts, GuardedOperationNeedsThePrinters)
 {
     AuthorizationHub bare{IdentityTransport{session, IdentityEndpoints::under("http://127.0.0.1:9")}};

@@ -126,6 +126,14 @@ TEST_F(GoogleSignIn, TakenPortMovesTheFlowUpForGood)
     EXPECT_EQ(google.port(), 8002);
 }
 
+TEST_F(GoogleSignIn, SilentConnectionDoesNotHoldUpTheRedirect)
+{
+    browser.set_mode(TestBrowser::Mode::preconnect);
+    GoogleAuth google(session, 5s);
+    EXPECT_EQ(failure_of_sign_in(google), "completed");
+    EXPECT_EQ(browser.last_page(), success_page);
+}
+
 TEST_F(GoogleSignIn, ForgedStateIsRefused)
 {
     browser.set_mode(TestBrowser::Mode::forge_state);

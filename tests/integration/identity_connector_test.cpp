@@ -1,4 +1,5 @@
 #include "auth/identity_connector.h"
+#include "auth/token_auth.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
 #include "client/exceptions.h"
@@ -160,6 +161,14 @@ TEST_F(IdentityConnector, CustomTokenNeedsCredentials)
 {
     EXPECT_FALSE(emulator().credentials().has_value());
     EXPECT_THROW((void)emulator().auth().create_custom_token("uid-1"), FirebaseException);
+}
+
+TEST_F(IdentityConnector, TokenAuthCarriesTheBearerTokenToTheServer)
+{
+    http::RequestOptions options;
+    options.auth = TokenAuth("id-token-7");
+    const Json echo = parse_json(session.get(faults + "/echo/service_settings", options).body);
+    EXPECT_EQ(echo["headers"]["authorization"], "Bearer id-token-7");
 }
 
 TEST_F(IdentityConnector, DatabaseReadIsTheRestFormOfThePath)
