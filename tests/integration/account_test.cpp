@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace talvero::auth {
 namespace {
 
@@ -30,8 +32,8 @@ protected:
         use(IdentityTransport{session});
     }
 
-    // The emulator keeps the e-mails it sent across wipes, so every test has
-    // an address of its own.
+    // The emulator keeps the e-mails it sent across wipes, so every test run
+    // has an address of its own.
     static std::string address_of_this_test()
     {
         const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
@@ -40,7 +42,7 @@ protected:
             const auto byte = static_cast<unsigned char>(character);
             character = std::isalnum(byte) != 0 ? static_cast<char>(std::tolower(byte)) : '.';
         }
-        return name + "@example.com";
+        return name + '.' + std::to_string(::getpid()) + "@example.com";
     }
 
     void use(const IdentityTransport& transport)
