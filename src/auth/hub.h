@@ -6,8 +6,10 @@
 #include "client/falseonfail.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace talvero::auth {
 

@@ -177,6 +177,16 @@ TEST_F(Accounts, FailedSignInOrSignUpLeavesNoEarlierReply)
     EXPECT_FALSE(hub->expiresIn().has_value());
 }
 
+TEST_F(Accounts, RefusedProviderSignInReachesTheSocialSignInPage)
+{
+    verified_account(email);
+    ASSERT_TRUE(hub->login(email, test::account_password));
+    EXPECT_FALSE(hub->login_with_social("not-a-provider-token"));
+    EXPECT_EQ(printers->shown(), (Printed{{"social_login", "unknown error"}}));
+    EXPECT_FALSE(hub->logged());
+    EXPECT_FALSE(hub->token().has_value());
+}
+
 TEST_F(Accounts, GuardedOperationNeedsThePrinters)
 {
     AuthorizationHub bare{IdentityTransport{session, IdentityEndpoints::under("http://127.0.0.1:9")}};
