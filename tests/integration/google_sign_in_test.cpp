@@ -146,6 +146,18 @@ TEST_F(GoogleSignIn, ForgedStateIsRefused)
     EXPECT_EQ(google.port(), 8001);
 }
 
+TEST_F(GoogleSignIn, RefusedConsentEndsTheSignIn)
+{
+    browser.set_mode(TestBrowser::Mode::deny);
+    GoogleAuth google(session);
+    EXPECT_EQ(
+        failure_of_sign_in(google), "The browser sign-in failed: the provider refused it (access_denied)");
+    EXPECT_EQ(
+        browser.last_page().rfind("400\nThe sign-in failed: the provider refused it (access_denied).", 0),
+        0U);
+    EXPECT_EQ(google.port(), 8001);
+}
+
 TEST_F(GoogleSignIn, RefusingTokenEndpointEndsTheSignIn)
 {
     test::oauth_stand_in::fail_next_token_request(test::oauth_stand_in::TokenFailure::status);

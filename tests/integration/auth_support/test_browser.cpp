@@ -16,6 +16,7 @@ QString mode_name(TestBrowser::Mode mode)
     case TestBrowser::Mode::follow: return QStringLiteral("follow");
     case TestBrowser::Mode::preconnect: return QStringLiteral("preconnect");
     case TestBrowser::Mode::forge_state: return QStringLiteral("forge-state");
+    case TestBrowser::Mode::deny: return QStringLiteral("deny");
     case TestBrowser::Mode::close: return QStringLiteral("close");
     }
     return QStringLiteral("follow");

@@ -15,7 +15,7 @@ namespace talvero::test {
 class TestBrowser : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { follow, preconnect, forge_state, close };
+    enum class Mode { follow, preconnect, forge_state, deny, close };
 
     explicit TestBrowser(Mode mode);
     ~TestBrowser() override;

@@ -4,6 +4,7 @@
 //   preconnect   the same, with an idle connection to the loopback server
 //                opened first, as browsers open some ahead of time
 //   forge-state  the same as follow, with the redirect's state replaced
+//   deny         the same as follow, with the redirect saying the user refused
 //   close        does nothing, as a user who closes the browser
 // Writes the status and text of the page it was shown to PAGE_FILE.
 
@@ -30,6 +31,10 @@ async function main() {
   }
   const redirect = new URL(location);
   if (mode === 'forge-state') redirect.searchParams.set('state', 'forged-state');
+  if (mode === 'deny') {
+    redirect.searchParams.delete('code');
+    redirect.searchParams.set('error', 'access_denied');
+  }
   const page = await fetch(redirect, { redirect: 'manual' });
   fs.writeFileSync(pageFile, `${page.status}\n${await page.text()}`);
   if (idle) idle.destroy();
