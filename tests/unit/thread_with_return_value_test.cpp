@@ -1,0 +1,51 @@
+#include "auth/thread_with_return_value.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace talvero::auth {
+namespace {
+
+TEST(ThreadWithReturnValue, CallbackGetsTheResultOnTheWorker)
+{
+    QThread* callback_thread = nullptr;
+    int passed = 0;
+    ThreadWithReturnValue<int> worker([] { return 42; },
+        [&](const int& result) {
+            callback_thread = QThread::currentThread();
+            passed = result;
+        },
+        QStringLiteral("answer"));
+    worker.start();
+    EXPECT_EQ(worker.join(), 42);
+    EXPECT_EQ(passed, 42);
+    EXPECT_EQ(callback_thread, &worker);
+}
+
+TEST(ThreadWithReturnValue, WithoutCallbackJoinStillGivesTheResult)
+{
+    ThreadWithReturnValue<std::string> worker(
+        [] { return QThread::currentThread()->objectName().toStdString(); }, std::nullopt,
+        QStringLiteral("named"));
+    worker.start();
+    EXPECT_EQ(worker.join(), "named");
+}
+
+TEST(ThreadWithReturnValue, FailingTargetCallsNoCallbackAndGivesNothing)
+{
+    bool called = false;
+    ThreadWithReturnValue<int> worker([]() -> int { throw std::runtime_error("boom"); },
+        [&](const int&) { called = true; }, QStringLiteral("failing"));
+    testing::internal::CaptureStderr();
+    worker.start();
+    const std::optional<int> result = worker.join();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(errors, "Exception in thread failing: boom\n");
+}
+
+} // namespace
+} // namespace talvero::auth
