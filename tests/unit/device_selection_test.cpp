@@ -101,7 +101,8 @@ TEST(DeviceSelection, MarksEveryDeviceBearingTheDefaultNameAndPointsAtTheLast)
 TEST(DeviceSelection, WithoutADeviceOfTheDefaultNameNothingIsMarked)
 {
     const DeviceRecord elsewhere{9, "Elsewhere", 0, 1, 0, 48000.0, 0.1, 0.1};
-    const std::vector<DeviceRecord> list{{0, "A", 0, 1, 0, 48000.0, 0.1, 0.1}, {1, "B", 0, 1, 0, 48000.0, 0.1, 0.1}};
+    const std::vector<DeviceRecord> list{
+        {0, "A", 0, 1, 0, 48000.0, 0.1, 0.1}, {1, "B", 0, 1, 0, 48000.0, 0.1, 0.1}};
     EXPECT_EQ(SoundDevice::_device_list(elsewhere, list), (DeviceList{0, {"  A", "  B"}}));
 }
 
@@ -145,6 +146,11 @@ struct RateCase {
     int expected;
 };
 
+void PrintTo(const RateCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class RateChoice : public testing::TestWithParam<RateCase> { };
 
 TEST_P(RateChoice, TakesTheRequiredRateOrTheNextHigherOrTheHighest)
@@ -157,10 +163,10 @@ TEST_P(RateChoice, TakesTheRequiredRateOrTheNextHigherOrTheHighest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Required48000, RateChoice,
-                         testing::Values(RateCase{"Accepted", {44100, 48000}, 48000},
-                                         RateCase{"NextHigher", {16000, 44100, 96000}, 96000},
-                                         RateCase{"HighestBelow", {16000, 44100}, 44100}),
-                         [](const auto& param_info) { return param_info.param.name; });
+    testing::Values(RateCase{"Accepted", {44100, 48000}, 48000},
+        RateCase{"NextHigher", {16000, 44100, 96000}, 96000},
+        RateCase{"HighestBelow", {16000, 44100}, 44100}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(DeviceSelection, ADeviceThatAcceptsNoCandidateRateGivesAClearError)
 {
@@ -168,7 +174,7 @@ TEST(DeviceSelection, ADeviceThatAcceptsNoCandidateRateGivesAClearError)
     catalog->accepted_rates = {};
     const SoundDevice audio = wasapi(std::move(catalog));
     EXPECT_THAT([&] { static_cast<void>(audio.define_device_samplerate_in("* Line In", 48000)); },
-                testing::ThrowsMessage<InvalidValueError>(testing::HasSubstr("accepts none of the sample rates")));
+        testing::ThrowsMessage<InvalidValueError>(testing::HasSubstr("accepts none of the sample rates")));
 }
 
 TEST(DeviceSelection, ChecksEachRateWithTheDevicesOwnChannelsAndHighLatency)
@@ -177,7 +183,7 @@ TEST(DeviceSelection, ChecksEachRateWithTheDevicesOwnChannelsAndHighLatency)
     const FakeCatalog& seen = *catalog;
     const SoundDevice audio = wasapi(std::move(catalog));
     EXPECT_EQ(audio.supported_sampletes_out("  Headset"),
-              (std::vector<int>{16000, 22050, 24000, 44100, 48000, 96000, 128000}));
+        (std::vector<int>{16000, 22050, 24000, 44100, 48000, 96000, 128000}));
     ASSERT_EQ(seen.queries.size(), 7U);
     EXPECT_EQ(seen.queries[0].device, 3);
     EXPECT_EQ(seen.queries[0].direction, Direction::output);
@@ -200,11 +206,11 @@ TEST(DeviceSelection, ANameThatMatchesNoDeviceOfTheDirectionGivesTheNoMatchText)
 {
     const SoundDevice audio = wasapi(two_host_apis());
     EXPECT_THAT([&] { static_cast<void>(audio.supported_sampletes_in("* Speakers (USB Audio)")); },
-                testing::ThrowsMessage<InvalidValueError>(
-                    testing::StrEq("No input device matching 'Speakers (USB Audio), Windows WASAPI'")));
+        testing::ThrowsMessage<InvalidValueError>(
+            testing::StrEq("No input device matching 'Speakers (USB Audio), Windows WASAPI'")));
     EXPECT_THAT([&] { static_cast<void>(audio.define_device_samplerate_out("  Nothing", 48000)); },
-                testing::ThrowsMessage<InvalidValueError>(
-                    testing::StrEq("No output device matching 'Nothing, Windows WASAPI'")));
+        testing::ThrowsMessage<InvalidValueError>(
+            testing::StrEq("No output device matching 'Nothing, Windows WASAPI'")));
 }
 
 TEST(DeviceSelection, ANameThatMatchesSeveralDevicesListsThem)
@@ -213,10 +219,10 @@ TEST(DeviceSelection, ANameThatMatchesSeveralDevicesListsThem)
     catalog->add_device(1, "Headset", 1, 1);
     const SoundDevice audio = wasapi(std::move(catalog));
     EXPECT_THAT([&] { static_cast<void>(audio.define_device_samplerate_in("  Headset", 48000)); },
-                testing::ThrowsMessage<InvalidValueError>(
-                    testing::StrEq("Multiple input devices found for 'Headset, Windows WASAPI':\n"
-                                   "[3] Headset, Windows WASAPI\n"
-                                   "[4] Headset, Windows WASAPI")));
+        testing::ThrowsMessage<InvalidValueError>(
+            testing::StrEq("Multiple input devices found for 'Headset, Windows WASAPI':\n"
+                           "[3] Headset, Windows WASAPI\n"
+                           "[4] Headset, Windows WASAPI")));
 }
 
 TEST(DeviceSelection, ResolvesAQualifiedNameWithinItsHostApi)
@@ -236,14 +242,13 @@ TEST_P(BlockSize, IsTheSmallestTableSizeThatHoldsTheLatency)
     EXPECT_EQ(SoundDevice::define_device_blocksize(samplerate, latency_ms), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CandidateRates, BlockSize,
+INSTANTIATE_TEST_SUITE_P(CandidateRates, BlockSize,
     testing::Values(BlockCase{16000, 5.0, 128}, BlockCase{22050, 5.0, 128}, BlockCase{24000, 5.0, 128},
-                    BlockCase{44100, 5.0, 224}, BlockCase{48000, 5.0, 256}, BlockCase{96000, 5.0, 480},
-                    BlockCase{128000, 5.0, 640}, BlockCase{16000, 20.0, 320}, BlockCase{22050, 20.0, 448},
-                    BlockCase{24000, 20.0, 480}, BlockCase{44100, 20.0, 896}, BlockCase{48000, 20.0, 960},
-                    BlockCase{96000, 20.0, 1920}, BlockCase{128000, 20.0, 2048}, BlockCase{48000, 1000.0, 2048},
-                    BlockCase{8000, 22.0, 192}),
+        BlockCase{44100, 5.0, 224}, BlockCase{48000, 5.0, 256}, BlockCase{96000, 5.0, 480},
+        BlockCase{128000, 5.0, 640}, BlockCase{16000, 20.0, 320}, BlockCase{22050, 20.0, 448},
+        BlockCase{24000, 20.0, 480}, BlockCase{44100, 20.0, 896}, BlockCase{48000, 20.0, 960},
+        BlockCase{96000, 20.0, 1920}, BlockCase{128000, 20.0, 2048}, BlockCase{48000, 1000.0, 2048},
+        BlockCase{8000, 22.0, 192}),
     [](const auto& param_info) {
         return std::to_string(std::get<0>(param_info.param)) + "Hz_"
             + std::to_string(static_cast<int>(std::get<1>(param_info.param))) + "ms";

@@ -107,7 +107,8 @@ TEST(OutputQueue, AProducerRunningFastKeepsTheDelayWithinTheBound)
             worst_depth = std::max(worst_depth, queue.queued_blocks());
         }
         queue.play(buffer.data(), frames, SampleFormat::int16, 1);
-        const auto sequence = static_cast<std::size_t>(buffer[0]) * 1000 + static_cast<std::size_t>(buffer[1]);
+        const auto sequence
+            = static_cast<std::size_t>(buffer[0]) * 1000 + static_cast<std::size_t>(buffer[1]);
         worst_delay_ms = std::max(worst_delay_ms, now_ms - produced_at_ms.at(sequence));
     }
     EXPECT_LE(worst_depth, bound_blocks);

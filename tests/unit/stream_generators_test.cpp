@@ -26,13 +26,13 @@ protected:
 
     OutputStreamGenerator generator(OutputMode mode)
     {
-        return {mode, OutputRoute{stop_event, q_out, q_driver, volume, [this] { return std::optional(blocksize); },
-                                  [this](OutputMode started_mode) {
-                                      started.push_back(started_mode == OutputMode::test ? "monitor"
-                                                            : started_mode == OutputMode::conversion
-                                                            ? "virtual device"
-                                                            : "monitor, virtual device");
-                                  }}};
+        return {mode,
+            OutputRoute{stop_event, q_out, q_driver, volume, [this] { return std::optional(blocksize); },
+                [this](OutputMode started_mode) {
+                    started.push_back(started_mode == OutputMode::test ? "monitor"
+                            : started_mode == OutputMode::conversion   ? "virtual device"
+                                                                       : "monitor, virtual device");
+                }}};
     }
 
     InputStreamGenerator input_generator()
@@ -73,6 +73,11 @@ struct LagCase {
     std::string streams;
 };
 
+void PrintTo(const LagCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class OutputLag : public Generators, public testing::WithParamInterface<LagCase> { };
 
 TEST_P(OutputLag, QueuesEachBlockAtTheNextRequest)
@@ -91,11 +96,10 @@ TEST_P(OutputLag, QueuesEachBlockAtTheNextRequest)
     EXPECT_EQ(play(played), (std::vector<std::int16_t>{4, 5, 6}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, OutputLag,
+INSTANTIATE_TEST_SUITE_P(Modes, OutputLag,
     testing::Values(LagCase{"HearMyself", OutputMode::hear_myself, 1, 1, "monitor, virtual device"},
-                    LagCase{"Conversion", OutputMode::conversion, 0, 1, "virtual device"},
-                    LagCase{"Test", OutputMode::test, 1, 0, "monitor"}),
+        LagCase{"Conversion", OutputMode::conversion, 0, 1, "virtual device"},
+        LagCase{"Test", OutputMode::test, 1, 0, "monitor"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST_F(Generators, TheRequestAfterAStopQueuesTheLastBlockOnTheNewQueueAndEnds)
@@ -154,8 +158,8 @@ TEST_F(Generators, TheTestGeneratorIgnoresTheVolume)
 TEST_F(Generators, AFailingStreamStartEndsTheRun)
 {
     OutputStreamGenerator blocks{OutputMode::conversion,
-                                 OutputRoute{stop_event, q_out, q_driver, volume, [] { return std::optional(3); },
-                                             [](OutputMode) { throw std::runtime_error("no device"); }}};
+        OutputRoute{stop_event, q_out, q_driver, volume, [] { return std::optional(3); },
+            [](OutputMode) { throw std::runtime_error("no device"); }}};
     EXPECT_THROW(static_cast<void>(blocks.next()), std::runtime_error);
     EXPECT_FALSE(blocks.next().has_value());
 }
@@ -163,8 +167,8 @@ TEST_F(Generators, AFailingStreamStartEndsTheRun)
 TEST_F(Generators, WithoutABlockSizeTheFirstRequestFails)
 {
     OutputStreamGenerator blocks{OutputMode::conversion,
-                                 OutputRoute{stop_event, q_out, q_driver, volume, [] { return std::optional<int>(); },
-                                             [](OutputMode) { }}};
+        OutputRoute{
+            stop_event, q_out, q_driver, volume, [] { return std::optional<int>(); }, [](OutputMode) {}}};
     EXPECT_THROW(static_cast<void>(blocks.next()), std::exception);
 }
 
@@ -183,7 +187,7 @@ TEST_F(Generators, TheInputGeneratorsFirstRequestDiscardsWhatTheQueueHeld)
     capture.join();
     ASSERT_TRUE(pair.has_value());
     EXPECT_EQ(std::vector<std::int16_t>(pair->block.begin(), pair->block.end()),
-              (std::vector<std::int16_t>{4, 5, 6, 7}));
+        (std::vector<std::int16_t>{4, 5, 6, 7}));
     EXPECT_EQ(pair->status, 2U);
 }
 
@@ -203,7 +207,8 @@ TEST_F(Generators, AConsumerWaitingAtAStopReceivesTheWakeUpItemAndThenTheEnd)
     stop();
     consumer.join();
     ASSERT_TRUE(pair.has_value());
-    EXPECT_EQ(std::vector<std::int16_t>(pair->block.begin(), pair->block.end()), std::vector<std::int16_t>{0});
+    EXPECT_EQ(
+        std::vector<std::int16_t>(pair->block.begin(), pair->block.end()), std::vector<std::int16_t>{0});
     EXPECT_EQ(pair->status, 1U);
     EXPECT_FALSE(pairs.next().has_value());
 }
