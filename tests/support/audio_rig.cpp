@@ -113,6 +113,22 @@ std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded
     return std::nullopt;
 }
 
+bool played_in_order_with_holds(
+    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
+{
+    std::size_t played = start;
+    for (std::size_t sample = 0; sample < signal.size(); ++sample, ++played) {
+        while (played < recorded.size() && recorded[played] != signal[sample] && played > start
+            && recorded[played] == recorded[played - 1]) {
+            ++played;
+        }
+        if (played >= recorded.size() || recorded[played] != signal[sample]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::int16_t> test_signal(std::size_t samples, std::uint32_t seed, int peak)
 {
     std::vector<std::int16_t> signal(samples);

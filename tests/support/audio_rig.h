@@ -64,6 +64,12 @@ private:
 [[nodiscard]] std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded,
     const std::vector<std::int16_t>& signal, std::size_t match_length = 64);
 
+// Whether `recorded` from `start` on holds `signal` with every sample in
+// order, allowing runs of the last sample played (the hold of an output
+// stream whose queue ran dry for a moment) between them.
+[[nodiscard]] bool played_in_order_with_holds(
+    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal);
+
 // Deterministic noise-like samples of the given peak.
 [[nodiscard]] std::vector<std::int16_t> test_signal(
     std::size_t samples, std::uint32_t seed, int peak = 20000);
