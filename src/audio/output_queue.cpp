@@ -9,31 +9,47 @@ namespace {
 constexpr float float32_full_scale = 32768.0F;
 
 template <class Sample>
-void write_frames(
-    Sample* out, std::size_t first_frame, std::size_t frames, int channels, std::int16_t value) noexcept
+Sample stream_sample(std::int16_t value) noexcept
+{
+    if constexpr (std::is_same_v<Sample, float>) {
+        return static_cast<float>(value) / float32_full_scale;
+    } else {
+        return value;
+    }
+}
+
+template <class Sample>
+void write_frames(Sample* out, std::size_t first_frame, std::size_t frames, int channels, std::int16_t value) noexcept
 {
     const auto width = static_cast<std::size_t>(channels);
-    for (std::size_t frame = first_frame; frame < frames; ++frame) {
+    std::fill(out + first_frame * width, out + frames * width, stream_sample<Sample>(value));
+}
+
+template <class Sample, class Value, class Convert>
+std::int16_t write_values(Sample* out, std::span<const Value> values, int channels, Convert convert) noexcept
+{
+    const auto width = static_cast<std::size_t>(channels);
+    std::int16_t last = 0;
+    for (std::size_t frame = 0; frame < values.size(); ++frame) {
+        last = convert(values[frame]);
         for (std::size_t channel = 0; channel < width; ++channel) {
-            if constexpr (std::is_same_v<Sample, float>) {
-                out[frame * width + channel] = static_cast<float>(value) / float32_full_scale;
-            } else {
-                out[frame * width + channel] = value;
-            }
+            out[frame * width + channel] = stream_sample<Sample>(last);
         }
     }
+    return last;
 }
 
 // Plays `block` into the first frames of `out`; returns the last value played.
 template <class Sample>
-std::int16_t write_block(
-    Sample* out, const AudioBlock& block, std::size_t frames, int channels, std::int16_t last) noexcept
+std::int16_t write_block(Sample* out, const AudioBlock& block, std::size_t frames, int channels,
+                         std::int16_t last) noexcept
 {
     const std::size_t played = std::min(frames, block.frames());
-    for (std::size_t frame = 0; frame < played; ++frame) {
-        last = block.storage() == SampleStorage::pcm16 ? block.pcm()[frame]
-                                                       : saturate_to_int16(block.scaled()[frame]);
-        write_frames(out, frame, frame + 1, channels, last);
+    if (played > 0) {
+        last = block.storage() == SampleStorage::pcm16
+            ? write_values(out, block.pcm().first(played), channels, [](std::int16_t value) { return value; })
+            : write_values(out, block.scaled().first(played), channels,
+                           [](double value) { return saturate_to_int16(value); });
     }
     // A block shorter than the callback's buffer (the block size changed
     // under a running stream) is followed by its last sample.

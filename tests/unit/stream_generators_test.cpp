@@ -22,6 +22,7 @@ protected:
     InputQueue q_in;
     std::atomic<double> volume{1.0};
     std::vector<std::string> started;
+    std::atomic<bool> input_started{false};
     int blocksize = 3;
 
     OutputStreamGenerator generator(OutputMode mode)
@@ -37,7 +38,7 @@ protected:
 
     InputStreamGenerator input_generator()
     {
-        return InputStreamGenerator({stop_event, q_in, [this] { started.emplace_back("input"); }});
+        return InputStreamGenerator({stop_event, q_in, [this] { input_started = true; }});
     }
 
     // The front end's stop as the generators see it.
@@ -178,7 +179,7 @@ TEST_F(Generators, TheInputGeneratorsFirstRequestDiscardsWhatTheQueueHeld)
     InputStreamGenerator pairs = input_generator();
     const std::int16_t captured[] = {4, 5, 6, 7};
     std::thread capture([&] {
-        while (started.empty() || q_in.queued_items() != 0) {
+        while (!input_started || q_in.queued_items() != 0) {
             std::this_thread::yield();
         }
         q_in.capture(captured, 4, SampleFormat::int16, 1, 2);
@@ -200,7 +201,7 @@ TEST_F(Generators, AConsumerWaitingAtAStopReceivesTheWakeUpItemAndThenTheEnd)
         pair = pairs.next();
         done = true;
     });
-    while (started.empty()) {
+    while (!input_started) {
         std::this_thread::yield();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -217,7 +218,7 @@ TEST_F(Generators, AConsumerThatMissedTheWakeUpItemStillEndsAfterAStop)
 {
     InputStreamGenerator pairs = input_generator();
     std::thread capture([&] {
-        while (started.empty()) {
+        while (!input_started) {
             std::this_thread::yield();
         }
         const std::int16_t sample[] = {1};
