@@ -26,8 +26,14 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -70,8 +76,14 @@ void output_callback(benchmark::State& state, SampleStorage storage)
     count.report(state);
 }
 
-void BM_OutputCallbackPlaysBlock(benchmark::State& state) { output_callback(state, SampleStorage::pcm16); }
-void BM_OutputCallbackPlaysMonitorCopy(benchmark::State& state) { output_callback(state, SampleStorage::scaled); }
+void BM_OutputCallbackPlaysBlock(benchmark::State& state)
+{
+    output_callback(state, SampleStorage::pcm16);
+}
+void BM_OutputCallbackPlaysMonitorCopy(benchmark::State& state)
+{
+    output_callback(state, SampleStorage::scaled);
+}
 
 void BM_OutputCallbackHoldsLastSample(benchmark::State& state)
 {
@@ -112,9 +124,8 @@ void BM_HearMyselfRequest(benchmark::State& state)
     OutputQueue q_driver(4);
     const std::atomic<double> volume{0.5};
     OutputStreamGenerator blocks(OutputMode::hear_myself,
-                                 OutputRoute{stop, q_out, q_driver, volume,
-                                             [] { return std::optional(static_cast<int>(output_frames)); },
-                                             [](OutputMode) { }});
+        OutputRoute{stop, q_out, q_driver, volume,
+            [] { return std::optional(static_cast<int>(output_frames)); }, [](OutputMode) {}});
     std::vector<std::int16_t> buffer(output_frames);
     for (auto _ : state) {
         const auto block = blocks.next();

@@ -52,15 +52,6 @@ WebRTCAudioFrontend::WebRTCAudioFrontend(
     dstream_.emplace(_driver_stream({}));
 }
 
-WebRTCAudioFrontend::~WebRTCAudioFrontend()
-{
-    // The streams go before the queues their callbacks use.
-    const std::lock_guard lock(streams_mutex_);
-    istream_.reset();
-    ostream_.reset();
-    dstream_.reset();
-}
-
 std::optional<int> WebRTCAudioFrontend::optional_of(const std::atomic<int>& value) noexcept
 {
     const int stored = value.load();

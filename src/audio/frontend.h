@@ -45,7 +45,6 @@ public:
     WebRTCAudioFrontend(double min_in_latency_ms, double min_out_latency_ms, std::string dtype);
     WebRTCAudioFrontend(const WebRTCAudioFrontend&) = delete;
     WebRTCAudioFrontend& operator=(const WebRTCAudioFrontend&) = delete;
-    ~WebRTCAudioFrontend();
 
     void define_device_settings_in(std::string_view device, int samplerate);
     void define_device_settings_out(std::string_view device, int samplerate);
@@ -131,8 +130,9 @@ private:
     std::optional<std::string> talvero_device_name_;
     SoundDevice audio_;
 
-    // Held by the control operations and by the generators' stream starts,
-    // never by a callback.
+    // Declared after the queues, so that the streams close before the queues
+    // their callbacks use go. The lock is held by the control operations and
+    // the generators' stream starts, never by a callback.
     std::mutex streams_mutex_;
     std::optional<CallbackStream> istream_;
     std::optional<CallbackStream> ostream_;

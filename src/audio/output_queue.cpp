@@ -8,8 +8,7 @@ namespace {
 
 constexpr float float32_full_scale = 32768.0F;
 
-template <class Sample>
-Sample stream_sample(std::int16_t value) noexcept
+template <class Sample> Sample stream_sample(std::int16_t value) noexcept
 {
     if constexpr (std::is_same_v<Sample, float>) {
         return static_cast<float>(value) / float32_full_scale;
@@ -19,7 +18,8 @@ Sample stream_sample(std::int16_t value) noexcept
 }
 
 template <class Sample>
-void write_frames(Sample* out, std::size_t first_frame, std::size_t frames, int channels, std::int16_t value) noexcept
+void write_frames(
+    Sample* out, std::size_t first_frame, std::size_t frames, int channels, std::int16_t value) noexcept
 {
     const auto width = static_cast<std::size_t>(channels);
     std::fill(out + first_frame * width, out + frames * width, stream_sample<Sample>(value));
@@ -41,15 +41,15 @@ std::int16_t write_values(Sample* out, std::span<const Value> values, int channe
 
 // Plays `block` into the first frames of `out`; returns the last value played.
 template <class Sample>
-std::int16_t write_block(Sample* out, const AudioBlock& block, std::size_t frames, int channels,
-                         std::int16_t last) noexcept
+std::int16_t write_block(
+    Sample* out, const AudioBlock& block, std::size_t frames, int channels, std::int16_t last) noexcept
 {
     const std::size_t played = std::min(frames, block.frames());
     if (played > 0) {
         last = block.storage() == SampleStorage::pcm16
             ? write_values(out, block.pcm().first(played), channels, [](std::int16_t value) { return value; })
             : write_values(out, block.scaled().first(played), channels,
-                           [](double value) { return saturate_to_int16(value); });
+                [](double value) { return saturate_to_int16(value); });
     }
     // A block shorter than the callback's buffer (the block size changed
     // under a running stream) is followed by its last sample.

@@ -40,6 +40,8 @@ public:
     void _fill_in_out_queue(std::span<const std::int16_t> audio);
 
     [[nodiscard]] std::size_t pending_samples() const;
+    // The sample type of the blocks, as the front end named it when the test began.
+    [[nodiscard]] const std::string& dtype() const noexcept { return dtype_; }
 
     std::optional<OutputBlocks> output;
     std::optional<int> out_blocksize;
