@@ -23,6 +23,15 @@ protected:
     std::atomic<double> volume{1.0};
     std::vector<std::string> started;
     std::atomic<bool> input_started{false};
+
+    // Waits until the input generator's first request has renewed the input
+    // queue, which held one wake-up item before.
+    void await_input_renewal()
+    {
+        while (!input_started || q_in.queued_items() != 0) {
+            std::this_thread::yield();
+        }
+    }
     int blocksize = 3;
 
     OutputStreamGenerator generator(OutputMode mode)
@@ -179,9 +188,7 @@ TEST_F(Generators, TheInputGeneratorsFirstRequestDiscardsWhatTheQueueHeld)
     InputStreamGenerator pairs = input_generator();
     const std::int16_t captured[] = {4, 5, 6, 7};
     std::thread capture([&] {
-        while (!input_started || q_in.queued_items() != 0) {
-            std::this_thread::yield();
-        }
+        await_input_renewal();
         q_in.capture(captured, 4, SampleFormat::int16, 1, 2);
     });
     const std::optional<InputPair> pair = pairs.next();
@@ -194,16 +201,11 @@ TEST_F(Generators, TheInputGeneratorsFirstRequestDiscardsWhatTheQueueHeld)
 
 TEST_F(Generators, AConsumerWaitingAtAStopReceivesTheWakeUpItemAndThenTheEnd)
 {
+    q_in.put_wake_up();
     InputStreamGenerator pairs = input_generator();
     std::optional<InputPair> pair;
-    std::atomic<bool> done{false};
-    std::thread consumer([&] {
-        pair = pairs.next();
-        done = true;
-    });
-    while (!input_started) {
-        std::this_thread::yield();
-    }
+    std::thread consumer([&] { pair = pairs.next(); });
+    await_input_renewal();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     stop();
     consumer.join();
@@ -216,11 +218,10 @@ TEST_F(Generators, AConsumerWaitingAtAStopReceivesTheWakeUpItemAndThenTheEnd)
 
 TEST_F(Generators, AConsumerThatMissedTheWakeUpItemStillEndsAfterAStop)
 {
+    q_in.put_wake_up();
     InputStreamGenerator pairs = input_generator();
     std::thread capture([&] {
-        while (!input_started) {
-            std::this_thread::yield();
-        }
+        await_input_renewal();
         const std::int16_t sample[] = {1};
         q_in.capture(sample, 1, SampleFormat::int16, 1, 0);
     });
