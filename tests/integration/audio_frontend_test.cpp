@@ -50,7 +50,8 @@ protected:
             return most;
         };
         for (std::size_t first = 0; first < signal.size(); first += blocksize) {
-            while (most_queued() >= 2) {
+            // Two or three blocks ahead of each stream: never dry, never beyond the bound.
+            while (most_queued() >= 3) {
                 std::this_thread::sleep_for(2ms);
             }
             const auto block = blocks.next();
