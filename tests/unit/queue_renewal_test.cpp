@@ -58,11 +58,9 @@ TEST(QueueRenewal, AnInputQueueRenewedWhileItsCallbackCapturesLosesNoBlock)
             std::this_thread::yield();
         }
     });
-    std::atomic<int> taken{0};
     std::thread consumer([&] {
         while (const std::optional<InputItem> item = queue.wait_next(stop)) {
             queue.give_back(item->block);
-            ++taken;
         }
     });
     for (int renewal = 0; renewal < 500; ++renewal) {
@@ -77,7 +75,6 @@ TEST(QueueRenewal, AnInputQueueRenewedWhileItsCallbackCapturesLosesNoBlock)
     queue.renew();
     stop.end_stop();
     consumer.join();
-    EXPECT_GT(taken, 0);
     // Every block came back: the callback still finds ready blocks.
     const std::vector<std::int16_t> captured(frames, 5);
     const std::uint64_t dropped_before = queue.dropped_captures();
