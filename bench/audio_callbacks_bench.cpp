@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -57,20 +58,20 @@ private:
     std::size_t counted_ = 0;
 };
 
+// Times only the callback (manual time): the producer's put runs outside it.
 void output_callback(benchmark::State& state, SampleStorage storage)
 {
     OutputQueue queue(4);
     std::vector<std::int16_t> buffer(output_frames);
     AllocationCount count;
     for (auto _ : state) {
-        state.PauseTiming();
         queue.put(queue.take_empty_block(storage, output_frames));
         count.begin();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         queue.play(buffer.data(), output_frames, SampleFormat::int16, 1);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
         count.end();
-        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         benchmark::DoNotOptimize(buffer.data());
     }
     count.report(state);
@@ -108,11 +109,12 @@ void BM_InputCallback(benchmark::State& state)
     AllocationCount count;
     for (auto _ : state) {
         count.begin();
+        const auto start = std::chrono::steady_clock::now();
         queue.capture(captured.data(), frames, SampleFormat::int16, 1, 0);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
         count.end();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         queue.give_back(queue.wait_next(stop)->block);
-        state.ResumeTiming();
     }
     count.report(state);
 }
@@ -130,6 +132,7 @@ void BM_HearMyselfRequest(benchmark::State& state)
     for (auto _ : state) {
         const auto block = blocks.next();
         std::ranges::fill(*block, 1000);
+        // The callbacks' share is timed by the benchmarks above.
         state.PauseTiming();
         q_out.play(buffer.data(), output_frames, SampleFormat::int16, 1);
         q_driver.play(buffer.data(), output_frames, SampleFormat::int16, 1);
@@ -139,8 +142,8 @@ void BM_HearMyselfRequest(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OutputCallbackPlaysBlock);
-BENCHMARK(BM_OutputCallbackPlaysMonitorCopy);
+BENCHMARK(BM_OutputCallbackPlaysBlock)->UseManualTime();
+BENCHMARK(BM_OutputCallbackPlaysMonitorCopy)->UseManualTime();
 BENCHMARK(BM_OutputCallbackHoldsLastSample);
-BENCHMARK(BM_InputCallback)->Arg(256)->Arg(960);
+BENCHMARK(BM_InputCallback)->Arg(256)->Arg(960)->UseManualTime();
 BENCHMARK(BM_HearMyselfRequest);
