@@ -4,6 +4,7 @@
 #include "client/utils.h"
 #include "temporary_folder.h"
 
+#include <alsa/asoundlib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -276,6 +277,20 @@ TEST_F(AudioFrontend, AnUnknownOutputDeviceGivesTheNoMatchTextAndKeepsTheStream)
     OutputStreamGenerator blocks = frontend.output_stream_generator_test();
     EXPECT_TRUE(blocks.next().has_value()) << "the earlier monitor stream still starts";
     frontend.close();
+}
+
+TEST(AudioFrontendStartUp, ProbingTheDevicesIsQuietButLaterAlsaErrorsStillShow)
+{
+    testing::internal::CaptureStderr();
+    {
+        const WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    snd_pcm_t* pcm = nullptr;
+    EXPECT_LT(snd_pcm_open(&pcm, "NoSuchTalveroPcm", SND_PCM_STREAM_PLAYBACK, 0), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("NoSuchTalveroPcm"));
 }
 
 // Without the virtual device's PCM in the user's ALSA configuration.
