@@ -12,8 +12,9 @@ target_compile_definitions(talvero_options INTERFACE
 if(TALVERO_SANITIZER STREQUAL "address")
     set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(TALVERO_SANITIZER STREQUAL "thread")
-    # The lock-free queue's standalone fences are beyond ThreadSanitizer's
-    # model; GCC warns about each. The tests of the code around it still run.
+    # The lock-free queue synchronises the reuse of its storage with standalone
+    # fences, which ThreadSanitizer does not model and GCC warns about at each
+    # (-Wtsan); tests/tsan.supp drops the reports from inside the queue only.
     set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
     target_compile_options(talvero_options INTERFACE -Wno-tsan)
 elseif(NOT TALVERO_SANITIZER STREQUAL "")
