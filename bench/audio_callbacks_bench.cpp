@@ -129,8 +129,11 @@ void BM_HearMyselfRequest(benchmark::State& state)
         OutputRoute{stop, q_out, q_driver, volume,
             [] { return std::optional(static_cast<int>(output_frames)); }, [](OutputMode) {}});
     std::vector<std::int16_t> buffer(output_frames);
+    AllocationCount count;
     for (auto _ : state) {
+        count.begin();
         const auto block = blocks.next();
+        count.end();
         std::ranges::fill(*block, 1000);
         // The callbacks' share is timed by the benchmarks above.
         state.PauseTiming();
@@ -138,6 +141,7 @@ void BM_HearMyselfRequest(benchmark::State& state)
         q_driver.play(buffer.data(), output_frames, SampleFormat::int16, 1);
         state.ResumeTiming();
     }
+    count.report(state);
 }
 
 } // namespace
