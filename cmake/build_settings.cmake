@@ -20,6 +20,11 @@ set(TALVERO_ACCOUNTS_ENDPOINT "http://127.0.0.1:9099/identitytoolkit.googleapis.
 set(TALVERO_CA_BUNDLE "" CACHE FILEPATH "CA bundle for TLS; empty means the system's bundle")
 set(TALVERO_CONFIG_DOCUMENTS "${CMAKE_SOURCE_DIR}/configs/dev" CACHE PATH
     "Folder with firebase.json and client_secret_google.json for the resources")
+set(TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS "4" CACHE STRING
+    "Most blocks an audio output queue holds before its oldest is dropped (4 x 960 samples = 80 ms)")
+if(NOT TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS MATCHES "^[1-9][0-9]*$" OR TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS GREATER 32)
+    message(FATAL_ERROR "TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS must be a whole number from 1 to 32")
+endif()
 option(TALVERO_INSTALLED_BUILD "Build the distributable package (media-library path, update check)" OFF)
 option(TALVERO_TEST_CA "Generate a test CA and server certificates for the stand-in services" OFF)
 

@@ -14,7 +14,11 @@ target_compile_definitions(talvero_options INTERFACE
 if(TALVERO_SANITIZER STREQUAL "address")
     set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(TALVERO_SANITIZER STREQUAL "thread")
+    # The lock-free queue synchronises the reuse of its storage with standalone
+    # fences, which ThreadSanitizer does not model and GCC warns about at each
+    # (-Wtsan); tests/tsan.supp drops the reports from inside the queue only.
     set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
+    target_compile_options(talvero_options INTERFACE -Wno-tsan)
 elseif(NOT TALVERO_SANITIZER STREQUAL "")
     message(FATAL_ERROR "Unknown TALVERO_SANITIZER '${TALVERO_SANITIZER}'")
 endif()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace talvero::audio {
+
+// How a block holds its samples: as signed 16-bit samples, or as the
+// floating-point products of the monitor copy.
+enum class SampleStorage { pcm16, scaled };
+
+// One channel of audio samples. Blocks are made on the producer's thread and
+// travel between threads by pointer; their storage only grows, so a block can
+// be reused for any smaller length without allocating.
+class AudioBlock {
+public:
+    AudioBlock(SampleStorage storage, std::size_t frames);
+
+    // Changes storage and length; may allocate (producer side only).
+    void reshape(SampleStorage storage, std::size_t frames);
+    // Changes the length without allocating; false when it does not fit.
+    [[nodiscard]] bool set_frames_within_capacity(std::size_t frames) noexcept;
+
+    [[nodiscard]] SampleStorage storage() const noexcept { return storage_; }
+    [[nodiscard]] std::size_t frames() const noexcept { return frames_; }
+    [[nodiscard]] std::span<std::int16_t> pcm() noexcept { return {pcm_.data(), frames_}; }
+    [[nodiscard]] std::span<const std::int16_t> pcm() const noexcept { return {pcm_.data(), frames_}; }
+    [[nodiscard]] std::span<double> scaled() noexcept { return {scaled_.data(), frames_}; }
+    [[nodiscard]] std::span<const double> scaled() const noexcept { return {scaled_.data(), frames_}; }
+
+private:
+    SampleStorage storage_;
+    std::size_t frames_ = 0;
+    std::vector<std::int16_t> pcm_;
+    std::vector<double> scaled_;
+};
+
+} // namespace talvero::audio

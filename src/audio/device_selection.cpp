@@ -1,0 +1,223 @@
+#include "audio/device_selection.h"
+
+#include "client/exceptions.h"
+#include "platform/audio/portaudio_catalog.h"
+#include "platform/audio/portaudio_error.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace talvero::audio {
+
+namespace {
+
+std::string_view direction_name(Direction direction)
+{
+    return direction == Direction::input ? "input" : "output";
+}
+
+int channels(const DeviceRecord& device, Direction direction)
+{
+    return direction == Direction::input ? device.max_input_channels : device.max_output_channels;
+}
+
+} // namespace
+
+SoundDevice::SoundDevice(std::optional<std::string> hostapi)
+    : SoundDevice(std::move(hostapi), std::make_unique<const platform::PortAudioCatalog>())
+{
+}
+
+SoundDevice::SoundDevice(
+    std::optional<std::string> hostapi, std::unique_ptr<const platform::DeviceCatalog> catalog)
+    : catalog_(std::move(catalog))
+    , hostapi_(std::move(hostapi))
+{
+    update_devicelist();
+}
+
+void SoundDevice::update_devicelist()
+{
+    all_hostapis_ = catalog_->host_apis();
+    if (hostapi_ && !hostapi_->empty()) {
+        const auto found = std::ranges::find(all_hostapis_, *hostapi_, &HostApiRecord::name);
+        if (found == all_hostapis_.end()) {
+            throw LookupError(fmt::format("No host API named '{}'", *hostapi_));
+        }
+        main_hostapi_ = *found;
+    } else {
+        main_hostapi_ = all_hostapis_.at(static_cast<std::size_t>(catalog_->default_host_api()));
+    }
+    devices_ = catalog_->devices();
+    default_input_device_ = default_device(main_hostapi_.default_input_device, Direction::input);
+    default_output_device_ = default_device(main_hostapi_.default_output_device, Direction::output);
+    input_devices_.clear();
+    output_devices_.clear();
+    for (const int index : main_hostapi_.devices) {
+        const DeviceRecord& device = devices_.at(static_cast<std::size_t>(index));
+        if (device.max_input_channels > 0) {
+            input_devices_.push_back(device);
+        }
+        if (device.max_output_channels > 0) {
+            output_devices_.push_back(device);
+        }
+    }
+}
+
+const DeviceRecord& SoundDevice::default_device(int index, Direction direction) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()
+        || channels(devices_[static_cast<std::size_t>(index)], direction) <= 0) {
+        throw platform::PortAudioError(paInvalidDevice);
+    }
+    return devices_[static_cast<std::size_t>(index)];
+}
+
+const DeviceRecord& SoundDevice::device_record(int index) const
+{
+    return devices_.at(static_cast<std::size_t>(index));
+}
+
+std::string SoundDevice::devstr_to_name(std::string_view devstr) const
+{
+    return fmt::format("{}, {}", devstr.substr(std::min<std::size_t>(2, devstr.size())), main_hostapi_.name);
+}
+
+DeviceList SoundDevice::devices_in() const
+{
+    return _device_list(default_input_device_, input_devices_);
+}
+
+DeviceList SoundDevice::devices_out() const
+{
+    return _device_list(default_output_device_, output_devices_);
+}
+
+DeviceList SoundDevice::_device_list(
+    const DeviceRecord& default_device, const std::vector<DeviceRecord>& devlist)
+{
+    DeviceList list;
+    for (std::size_t position = 0; position < devlist.size(); ++position) {
+        const bool is_default = devlist[position].name == default_device.name;
+        if (is_default) {
+            list.default_index = static_cast<int>(position);
+        }
+        list.devices.push_back(fmt::format("{} {}", is_default ? '*' : ' ', devlist[position].name));
+    }
+    return list;
+}
+
+std::string SoundDevice::qualified_name(const DeviceRecord& device) const
+{
+    const auto api = static_cast<std::size_t>(device.hostapi);
+    return fmt::format("{}, {}", device.name, api < all_hostapis_.size() ? all_hostapis_[api].name : "");
+}
+
+const DeviceRecord& SoundDevice::resolve_device(
+    std::string_view qualified_name_text, Direction direction) const
+{
+    std::vector<const DeviceRecord*> matches;
+    for (const DeviceRecord& device : devices_) {
+        if (channels(device, direction) > 0 && qualified_name(device) == qualified_name_text) {
+            matches.push_back(&device);
+        }
+    }
+    if (matches.empty()) {
+        throw InvalidValueError(
+            fmt::format("No {} device matching '{}'", direction_name(direction), qualified_name_text));
+    }
+    if (matches.size() > 1) {
+        std::string text = fmt::format(
+            "Multiple {} devices found for '{}':", direction_name(direction), qualified_name_text);
+        for (const DeviceRecord* device : matches) {
+            text += fmt::format("\n[{}] {}", device->index, qualified_name(*device));
+        }
+        throw InvalidValueError(text);
+    }
+    return *matches.front();
+}
+
+std::vector<int> SoundDevice::supported_samplerates(std::string_view device, Direction direction) const
+{
+    const DeviceRecord& record = resolve_device(devstr_to_name(device), direction);
+    const bool input = direction == Direction::input;
+    std::vector<int> accepted;
+    for (const int samplerate : input ? available_sampletates_in : available_sampletates_out) {
+        const PaError result = catalog_->check_format({record.index, direction, channels(record, direction),
+            input ? record.default_high_input_latency : record.default_high_output_latency,
+            static_cast<double>(samplerate)});
+        if (result == paNoError) {
+            accepted.push_back(samplerate);
+        } else if (result != paInvalidSampleRate) {
+            const std::string text = catalog_->error_text(result) + '\n';
+            std::fputs(text.c_str(), stdout);
+        }
+    }
+    return accepted;
+}
+
+std::vector<int> SoundDevice::supported_sampletes_in(std::string_view device) const
+{
+    return supported_samplerates(device, Direction::input);
+}
+
+std::vector<int> SoundDevice::supported_sampletes_out(std::string_view device) const
+{
+    return supported_samplerates(device, Direction::output);
+}
+
+int SoundDevice::define_device_samplerate(
+    std::string_view device, int required_samplerate, Direction direction) const
+{
+    const std::vector<int> accepted = supported_samplerates(device, direction);
+    if (accepted.empty()) {
+        throw InvalidValueError(fmt::format("The {} device '{}' accepts none of the sample rates {} Hz",
+            direction_name(direction), devstr_to_name(device), fmt::join(available_sampletates_in, ", ")));
+    }
+    if (std::ranges::find(accepted, required_samplerate) != accepted.end()) {
+        return required_samplerate;
+    }
+    const auto higher = std::ranges::upper_bound(accepted, required_samplerate);
+    return higher != accepted.end() ? *higher : accepted.back();
+}
+
+int SoundDevice::define_device_samplerate_in(std::string_view device, int required_samplerate) const
+{
+    return define_device_samplerate(device, required_samplerate, Direction::input);
+}
+
+int SoundDevice::define_device_samplerate_out(std::string_view device, int required_samplerate) const
+{
+    return define_device_samplerate(device, required_samplerate, Direction::output);
+}
+
+int SoundDevice::define_device_blocksize(int actual_samplerate, double min_latency_ms)
+{
+    const auto required
+        = static_cast<long long>(static_cast<double>(actual_samplerate) * min_latency_ms / 1000.0);
+    const auto fitting = std::ranges::lower_bound(
+        block_sizes, required, {}, [](int size) { return static_cast<long long>(size); });
+    return fitting != block_sizes.end() ? *fitting : block_sizes.back();
+}
+
+bool SoundDevice::check_exists(std::string_view devstr) const
+{
+    return std::ranges::any_of(
+        devices_, [devstr](const DeviceRecord& device) { return device.name == devstr; });
+}
+
+double SoundDevice::default_samplerate_in(std::size_t device_index) const
+{
+    return input_devices_.at(device_index).default_samplerate;
+}
+
+double SoundDevice::default_samplerate_out(std::size_t device_index) const
+{
+    return output_devices_.at(device_index).default_samplerate;
+}
+
+} // namespace talvero::audio

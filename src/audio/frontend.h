@@ -1,0 +1,159 @@
+#pragma once
+
+#include "audio/callback_stream.h"
+#include "audio/device_selection.h"
+#include "audio/input_queue.h"
+#include "audio/input_stream_generator.h"
+#include "audio/output_queue.h"
+#include "audio/output_stream_generator.h"
+#include "audio/stop_event.h"
+#include "platform/audio/portaudio_session.h"
+
+#include <spdlog/logger.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvero::audio {
+
+// Options of a stream factory; no value means the device's own default
+// (the library's default device, its channel count, its rate; the library
+// chooses the block size).
+struct StreamOptions {
+    std::optional<int> samplerate;
+    std::optional<int> blocksize;
+    std::optional<int> channels;
+    std::optional<std::string> device; // qualified device name
+    std::string dtype = "float32";
+};
+
+// The program's audio front end: the chosen devices with their rates and
+// block sizes, the microphone input stream (microphone test), the monitor
+// stream on the user's output device and the virtual-device stream, and the
+// queues and generators that carry one-channel blocks between those streams
+// and their producer or consumer.
+//
+// Control operations run on the GUI thread; generators on their consumer's
+// thread; the callbacks on the audio library's threads, where they never
+// wait, lock, allocate or free.
+class WebRTCAudioFrontend {
+public:
+    WebRTCAudioFrontend(double min_in_latency_ms, double min_out_latency_ms, std::string dtype);
+    WebRTCAudioFrontend(const WebRTCAudioFrontend&) = delete;
+    WebRTCAudioFrontend& operator=(const WebRTCAudioFrontend&) = delete;
+
+    void define_device_settings_in(std::string_view device, int samplerate);
+    void define_device_settings_out(std::string_view device, int samplerate);
+
+    // Each opens a new stream, not started, and drops the one it replaces;
+    // on failure the field keeps its stream. create_istream acts in test mode only.
+    void create_istream();
+    void create_ostream();
+    void create_dstream();
+
+    [[nodiscard]] DeviceList devices_in() const { return audio_.devices_in(); }
+    [[nodiscard]] DeviceList devices_out() const { return audio_.devices_out(); }
+
+    // Makes the generators end at their next request and stops the streams
+    // of the current mode, renewing their queues.
+    void stop();
+    // stop, then closes the streams of the current mode.
+    void close();
+
+    [[nodiscard]] InputStreamGenerator input_stream_generator();
+    // The hear-myself, test or default generator, by the flags at this call.
+    [[nodiscard]] OutputStreamGenerator output_stream_generator();
+    [[nodiscard]] OutputStreamGenerator output_stream_generator_hear_myself();
+    [[nodiscard]] OutputStreamGenerator output_stream_generator_default();
+    [[nodiscard]] OutputStreamGenerator output_stream_generator_test();
+
+    [[nodiscard]] double volume() const noexcept { return volume_.load(); }
+    void set_volume(double volume);
+    [[nodiscard]] std::optional<bool> test_mode() const noexcept;
+    void set_test_mode(bool test_mode) noexcept;
+    [[nodiscard]] bool hear_myself() const noexcept { return hear_myself_.load(); }
+    void set_hear_myself(bool hear_myself) noexcept { hear_myself_.store(hear_myself); }
+    // Qualified device names; the setters take display texts.
+    [[nodiscard]] std::optional<std::string> in_device() const;
+    void set_in_device(std::string_view display_text);
+    [[nodiscard]] std::optional<std::string> out_device() const;
+    void set_out_device(std::string_view display_text);
+    [[nodiscard]] std::optional<int> in_samplerate() const noexcept { return optional_of(in_samplerate_); }
+    void set_in_samplerate(int samplerate) noexcept { in_samplerate_.store(samplerate); }
+    [[nodiscard]] std::optional<int> out_samplerate() const noexcept { return optional_of(out_samplerate_); }
+    void set_out_samplerate(int samplerate) noexcept { out_samplerate_.store(samplerate); }
+    [[nodiscard]] std::optional<int> in_blocksize() const noexcept { return optional_of(in_blocksize_); }
+    void set_in_blocksize(int blocksize) noexcept { in_blocksize_.store(blocksize); }
+    [[nodiscard]] std::optional<int> out_blocksize() const noexcept { return optional_of(out_blocksize_); }
+    void set_out_blocksize(int blocksize) noexcept { out_blocksize_.store(blocksize); }
+    [[nodiscard]] std::string dtype() const;
+    void set_dtype(std::string dtype);
+
+    [[nodiscard]] const SoundDevice& audio() const noexcept { return audio_; }
+    [[nodiscard]] const std::optional<std::string>& talvero_device_name() const noexcept
+    {
+        return talvero_device_name_;
+    }
+
+    // The queues, for diagnostics: depth, dropped blocks, last sample played.
+    [[nodiscard]] InputQueue& q_in() noexcept { return q_in_; }
+    [[nodiscard]] OutputQueue& q_out() noexcept { return q_out_; }
+    [[nodiscard]] OutputQueue& q_driver() noexcept { return q_driver_; }
+
+private:
+    enum class TestMode : int { unset, off, on };
+
+    [[nodiscard]] static std::optional<int> optional_of(const std::atomic<int>& value) noexcept;
+    [[nodiscard]] bool test_mode_on() const noexcept { return test_mode_.load() == TestMode::on; }
+
+    [[nodiscard]] CallbackStream _input_stream(const StreamOptions& options);
+    [[nodiscard]] CallbackStream _output_stream(const StreamOptions& options);
+    [[nodiscard]] CallbackStream _driver_stream(const StreamOptions& options);
+    [[nodiscard]] platform::StreamRequest stream_request(
+        const StreamOptions& options, Direction direction) const;
+    [[nodiscard]] StreamOptions stream_options(
+        std::atomic<int>& samplerate, std::atomic<int>& blocksize, std::optional<std::string> device) const;
+    void log_created(std::string_view prefix, const StreamOptions& options) const;
+
+    void start_output_streams(OutputMode mode);
+    void start_input_stream();
+    [[nodiscard]] OutputRoute output_route();
+
+    platform::PortAudioSession session_;
+    InputQueue q_in_;
+    OutputQueue q_out_;
+    OutputQueue q_driver_;
+    std::optional<std::string> talvero_device_name_;
+    SoundDevice audio_;
+
+    // Declared after the queues, so that the streams close before the queues
+    // their callbacks use go. The lock is held by the control operations and
+    // the generators' stream starts, never by a callback.
+    std::mutex streams_mutex_;
+    std::optional<CallbackStream> istream_;
+    std::optional<CallbackStream> ostream_;
+    std::optional<CallbackStream> dstream_;
+
+    StopEvent event_;
+    mutable std::mutex settings_mutex_;
+    std::optional<std::string> in_device_;
+    std::optional<std::string> out_device_;
+    std::string dtype_;
+    std::atomic<int> in_samplerate_{0}; // 0: not chosen
+    std::atomic<int> out_samplerate_{0};
+    std::atomic<int> in_blocksize_{0};
+    std::atomic<int> out_blocksize_{0};
+    double min_in_latency_ms_;
+    double min_out_latency_ms_;
+    int channels_ = 1;
+    std::atomic<bool> hear_myself_{false};
+    std::atomic<double> volume_{1.0};
+    std::atomic<TestMode> test_mode_{TestMode::unset};
+    std::shared_ptr<spdlog::logger> logger_;
+};
+
+} // namespace talvero::audio

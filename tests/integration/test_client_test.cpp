@@ -1,0 +1,153 @@
+#include "audio/frontend.h"
+#include "audio_rig.h"
+#include "client/test_client.h"
+#include "temporary_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvero::TestClient;
+using talvero::audio::WebRTCAudioFrontend;
+
+// Output blocks of our own: each request hands out a new block of the given
+// size, until `available` blocks have been handed out.
+struct RecordedBlocks {
+    std::size_t blocksize = 4;
+    std::size_t available = 100;
+    std::vector<std::vector<std::int16_t>> blocks;
+
+    TestClient::OutputBlocks source()
+    {
+        return [this]() -> std::optional<std::span<std::int16_t>> {
+            if (blocks.size() == available) {
+                return std::nullopt;
+            }
+            return blocks.emplace_back(blocksize, -1);
+        };
+    }
+};
+
+struct FillCase {
+    std::string name;
+    std::size_t input_block;
+    std::size_t output_block;
+    std::size_t available_output_blocks;
+    std::vector<std::size_t> filled_after_each; // output blocks filled so far
+    std::vector<std::size_t> pending_after_each; // samples left pending
+};
+
+void PrintTo(const FillCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class FillOutputBlocks : public testing::TestWithParam<FillCase> {
+protected:
+    WebRTCAudioFrontend frontend{5.0, 20.0, "int16"};
+};
+
+TEST_P(FillOutputBlocks, CopiesPendingSamplesIntoWholeBlocksInOrder)
+{
+    const FillCase& fill = GetParam();
+    TestClient client(frontend);
+    RecordedBlocks output{fill.output_block, fill.available_output_blocks, {}};
+    client.output = output.source();
+    client.out_blocksize = static_cast<int>(fill.output_block);
+    std::int16_t next_sample = 0;
+    for (std::size_t input = 0; input < fill.filled_after_each.size(); ++input) {
+        std::vector<std::int16_t> block(fill.input_block);
+        std::iota(block.begin(), block.end(), next_sample);
+        next_sample = static_cast<std::int16_t>(next_sample + static_cast<std::int16_t>(fill.input_block));
+        client._fill_in_out_queue(block);
+        EXPECT_EQ(output.blocks.size(), fill.filled_after_each[input]) << "after input block " << input + 1;
+        EXPECT_EQ(client.pending_samples(), fill.pending_after_each[input])
+            << "after input block " << input + 1;
+    }
+    std::int16_t expected = 0;
+    for (const auto& block : output.blocks) {
+        for (const std::int16_t sample : block) {
+            EXPECT_EQ(sample, expected++);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FillOutputBlocks,
+    testing::Values(FillCase{"ThreeIntoFour", 3, 4, 100, {0, 1, 2, 3}, {3, 2, 1, 0}},
+        FillCase{"EqualSizes", 4, 4, 100, {1, 2, 3}, {0, 0, 0}},
+        FillCase{"SeveralBlocksInOneCall", 9, 4, 100, {2, 4}, {1, 2}},
+        FillCase{"OutputEndsDuringAFill", 9, 4, 1, {1, 1}, {5, 14}}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(MicrophoneTest, StopDropsThePendingSamplesAndCloseKeepsThem)
+{
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    frontend.set_test_mode(true);
+    TestClient client(frontend);
+    client._fill_in_out_queue(std::vector<std::int16_t>(5, 1));
+    client.close();
+    EXPECT_EQ(client.pending_samples(), 5U);
+    client.stop();
+    EXPECT_EQ(client.pending_samples(), 0U);
+}
+
+// The whole loop on the rig: a signal played into the microphone comes out
+// of the speakers, with a level for every microphone block.
+TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
+{
+    const talvero::test::TemporaryFolder folder;
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    frontend.set_test_mode(true);
+    frontend.set_in_device(talvero::test::microphone_display_text);
+    frontend.set_out_device(talvero::test::speakers_display_text);
+    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
+    frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
+    frontend.create_istream();
+    frontend.create_ostream();
+
+    TestClient client(frontend);
+    std::mutex levels_mutex;
+    std::vector<int> levels;
+    client.set_input_callback([&](int level) {
+        const std::lock_guard lock(levels_mutex);
+        levels.push_back(level);
+    });
+    talvero::test::SinkRecording speakers(talvero::test::speakers_sink, folder.path());
+    std::thread test_thread([&client] { client.process(); });
+
+    std::this_thread::sleep_for(300ms);
+    const std::vector<std::int16_t> signal = talvero::test::test_signal(48000, 5);
+    talvero::test::SinkPlayback microphone(talvero::test::microphone_feed_sink, signal, folder.path());
+    microphone.wait();
+    std::this_thread::sleep_for(400ms);
+    client.close();
+    test_thread.join();
+
+    const std::vector<std::int16_t> recorded = speakers.finish();
+    const std::optional<std::size_t> start = talvero::test::find_signal(recorded, signal);
+    ASSERT_TRUE(start.has_value()) << "the microphone's signal did not reach the speakers";
+    // Microphone and speakers keep separate clocks, so the monitor may hold
+    // its last sample for a block now and then; no sample is changed or lost.
+    EXPECT_TRUE(talvero::test::played_in_order_with_holds(recorded, *start, signal))
+        << "the samples did not pass through unchanged";
+    EXPECT_EQ(frontend.q_out().dropped_blocks(), 0U);
+    EXPECT_EQ(frontend.q_in().dropped_captures(), 0U);
+
+    const std::lock_guard lock(levels_mutex);
+    // About 2 s of 256-sample blocks (187.5 per second), each with its level.
+    EXPECT_GE(levels.size(), 300U);
+    // Noise of peak 20000 has an RMS of -9 dBFS: 85 on the bar (give or take
+    // one for a block's share of the noise); silence is 0.
+    EXPECT_GE(std::ranges::count_if(levels, [](int level) { return level >= 83 && level <= 86; }), 150);
+    EXPECT_GE(std::ranges::count(levels, 0), 20);
+    EXPECT_THAT(levels, testing::Each(testing::AllOf(testing::Ge(0), testing::Le(86))));
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "audio_rig.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace talvero::test {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdin_path,
+    const std::filesystem::path& stdout_path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, 0, stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.empty() ? "/dev/null" : stdout_path.c_str(),
+        O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    const int result = posix_spawnp(&pid_, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        throw std::runtime_error("cannot run " + argv.front());
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    terminate();
+    static_cast<void>(wait());
+}
+
+int ChildProcess::wait()
+{
+    if (pid_ <= 0) {
+        return 0;
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+}
+
+void ChildProcess::terminate()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+    }
+}
+
+SinkRecording::SinkRecording(const std::string& sink, const std::filesystem::path& folder)
+    : file_(folder / (sink + ".raw"))
+{
+    recorder_.emplace(std::vector<std::string>{"parec", "-d", sink + ".monitor", "--rate=48000",
+                          "--channels=1", "--format=s16le", "--latency-msec=10", "--raw"},
+        std::filesystem::path(), file_);
+    // parec needs a moment before it captures anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+std::vector<std::int16_t> SinkRecording::finish()
+{
+    recorder_.reset();
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t sample = 0; sample < samples.size(); ++sample) {
+        const auto low = static_cast<unsigned char>(bytes[2 * sample]);
+        const auto high = static_cast<unsigned char>(bytes[2 * sample + 1]);
+        samples[sample] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8U)));
+    }
+    return samples;
+}
+
+SinkPlayback::SinkPlayback(
+    const std::string& sink, const std::vector<std::int16_t>& samples, const std::filesystem::path& folder)
+{
+    const std::filesystem::path file = folder / (sink + "-feed.raw");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const std::int16_t sample : samples) {
+            const auto bits = static_cast<std::uint16_t>(sample);
+            out.put(static_cast<char>(bits & 0xFFU));
+            out.put(static_cast<char>(bits >> 8U));
+        }
+    }
+    player_.emplace(std::vector<std::string>{"pacat", "--playback", "-d", sink, "--rate=48000",
+                        "--channels=1", "--format=s16le", "--latency-msec=20", "--raw"},
+        file, std::filesystem::path());
+}
+
+std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded,
+    const std::vector<std::int16_t>& signal, std::size_t match_length)
+{
+    if (signal.size() < match_length || recorded.size() < match_length) {
+        return std::nullopt;
+    }
+    for (std::size_t start = 0; start + match_length <= recorded.size(); ++start) {
+        if (std::equal(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(match_length),
+                recorded.begin() + static_cast<std::ptrdiff_t>(start))) {
+            return start;
+        }
+    }
+    return std::nullopt;
+}
+
+bool played_in_order_with_holds(
+    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
+{
+    std::size_t played = start;
+    for (std::size_t sample = 0; sample < signal.size(); ++sample, ++played) {
+        while (played < recorded.size() && recorded[played] != signal[sample] && played > start
+            && recorded[played] == recorded[played - 1]) {
+            ++played;
+        }
+        if (played >= recorded.size() || recorded[played] != signal[sample]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::int16_t> test_signal(std::size_t samples, std::uint32_t seed, int peak)
+{
+    std::vector<std::int16_t> signal(samples);
+    std::uint32_t state = seed;
+    for (std::int16_t& sample : signal) {
+        state = state * 1664525U + 1013904223U;
+        const auto spread = static_cast<int>(state >> 16U) % (2 * peak + 1);
+        sample = static_cast<std::int16_t>(spread - peak);
+    }
+    return signal;
+}
+
+} // namespace talvero::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvero::test {
+
+// The devices of the audio rig (tests/audio_rig/audio-rig).
+inline constexpr const char* virtual_sink = "TalveroVirtualSink";
+inline constexpr const char* speakers_sink = "TalveroSpeakersSink";
+inline constexpr const char* microphone_feed_sink = "TalveroMicFeed";
+inline constexpr const char* speakers_display_text = "  TalveroSpeakers";
+inline constexpr const char* microphone_display_text = "  TalveroMicrophone";
+
+// A child process, ended (SIGTERM) and reaped when it goes.
+class ChildProcess {
+public:
+    // Runs `argv` with standard input and output from and to the given files
+    // (/dev/null when empty).
+    ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdin_path,
+        const std::filesystem::path& stdout_path);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Waits for the process to end by itself; returns its exit status.
+    int wait();
+    void terminate();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Records a sink's monitor as signed 16-bit mono samples at 48000 Hz.
+class SinkRecording {
+public:
+    SinkRecording(const std::string& sink, const std::filesystem::path& folder);
+    // Ends the recording and returns every sample it captured.
+    std::vector<std::int16_t> finish();
+
+private:
+    std::filesystem::path file_;
+    std::optional<ChildProcess> recorder_;
+};
+
+// Plays samples (signed 16-bit mono, 48000 Hz) into a sink, in real time.
+class SinkPlayback {
+public:
+    SinkPlayback(const std::string& sink, const std::vector<std::int16_t>& samples,
+        const std::filesystem::path& folder);
+    void wait() { player_->wait(); }
+
+private:
+    std::optional<ChildProcess> player_;
+};
+
+// Where `signal` starts in `recorded` (the first `match_length` samples
+// compared exactly), if anywhere.
+[[nodiscard]] std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded,
+    const std::vector<std::int16_t>& signal, std::size_t match_length = 64);
+
+// Whether `recorded` from `start` on holds `signal` with every sample in
+// order, allowing runs of the last sample played (the hold of an output
+// stream whose queue ran dry for a moment) between them.
+[[nodiscard]] bool played_in_order_with_holds(
+    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal);
+
+// Deterministic noise-like samples of the given peak.
+[[nodiscard]] std::vector<std::int16_t> test_signal(
+    std::size_t samples, std::uint32_t seed, int peak = 20000);
+
+} // namespace talvero::test

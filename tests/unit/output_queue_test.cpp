@@ -1,0 +1,122 @@
+#include "audio/output_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using talvero::audio::AudioBlock;
+using talvero::audio::OutputQueue;
+using talvero::audio::SampleFormat;
+using talvero::audio::SampleStorage;
+
+std::vector<std::int16_t> play(OutputQueue& queue, std::size_t frames)
+{
+    std::vector<std::int16_t> buffer(frames, 99);
+    queue.play(buffer.data(), frames, SampleFormat::int16, 1);
+    return buffer;
+}
+
+void put_values(OutputQueue& queue, const std::vector<std::int16_t>& values)
+{
+    AudioBlock* block = queue.take_empty_block(SampleStorage::pcm16, values.size());
+    std::ranges::copy(values, block->pcm().begin());
+    queue.put(block);
+}
+
+TEST(OutputQueue, PlaysZerosBeforeTheFirstBlockAndThenHoldsTheLastSample)
+{
+    OutputQueue queue(4);
+    EXPECT_EQ(play(queue, 3), (std::vector<std::int16_t>{0, 0, 0}));
+    put_values(queue, {5, 6, 7});
+    EXPECT_EQ(play(queue, 3), (std::vector<std::int16_t>{5, 6, 7}));
+    EXPECT_EQ(play(queue, 3), (std::vector<std::int16_t>{7, 7, 7}));
+    EXPECT_EQ(play(queue, 3), (std::vector<std::int16_t>{7, 7, 7}));
+    EXPECT_EQ(queue.last_sample(), 7);
+}
+
+TEST(OutputQueue, TruncatesFloatingPointValuesTowardZeroAndSaturatesOutOfRangeOnes)
+{
+    OutputQueue queue(4);
+    AudioBlock* block = queue.take_empty_block(SampleStorage::scaled, 6);
+    const std::array<double, 6> values{1.9, -1.9, 40000.0, -40000.0, 32767.9, -1.9};
+    std::ranges::copy(values, block->scaled().begin());
+    queue.put(block);
+    EXPECT_EQ(play(queue, 6), (std::vector<std::int16_t>{1, -1, 32767, -32768, 32767, -1}));
+    EXPECT_EQ(queue.last_sample(), -1);
+}
+
+TEST(OutputQueue, WritesOneChannelIntoEveryChannelOfAFloatStream)
+{
+    OutputQueue queue(4);
+    put_values(queue, {16384, -32768});
+    std::array<float, 4> buffer{};
+    queue.play(buffer.data(), 2, SampleFormat::float32, 2);
+    EXPECT_EQ(buffer, (std::array<float, 4>{0.5F, 0.5F, -1.0F, -1.0F}));
+}
+
+TEST(OutputQueue, RenewingDropsWaitingBlocksAndKeepsTheLastSample)
+{
+    OutputQueue queue(4);
+    put_values(queue, {1, 2});
+    static_cast<void>(play(queue, 2));
+    put_values(queue, {8, 9});
+    queue.renew();
+    EXPECT_EQ(queue.queued_blocks(), 0U);
+    EXPECT_EQ(play(queue, 2), (std::vector<std::int16_t>{2, 2}));
+}
+
+TEST(OutputQueue, APutBeyondTheBoundDropsTheOldestBlock)
+{
+    OutputQueue queue(2);
+    put_values(queue, {1});
+    put_values(queue, {2});
+    put_values(queue, {3});
+    EXPECT_EQ(queue.queued_blocks(), 2U);
+    EXPECT_EQ(queue.dropped_blocks(), 1U);
+    EXPECT_EQ(play(queue, 1), (std::vector<std::int16_t>{2}));
+    EXPECT_EQ(play(queue, 1), (std::vector<std::int16_t>{3}));
+}
+
+// Ten minutes of 20 ms blocks from a producer whose clock runs 1 % fast: the
+// delay of every block played stays within the queue's bound.
+TEST(OutputQueue, AProducerRunningFastKeepsTheDelayWithinTheBound)
+{
+    constexpr std::size_t bound_blocks = 4;
+    constexpr double block_ms = 20.0;
+    constexpr double producer_period_ms = block_ms / 1.01;
+    constexpr int callbacks = 10 * 60 * 50;
+    constexpr std::size_t frames = 960;
+    OutputQueue queue(bound_blocks);
+    std::vector<double> produced_at_ms;
+    std::vector<std::int16_t> buffer(frames);
+    double worst_delay_ms = 0.0;
+    std::size_t worst_depth = 0;
+    for (int callback = 0; callback < callbacks; ++callback) {
+        const double now_ms = callback * block_ms;
+        while (static_cast<double>(produced_at_ms.size()) * producer_period_ms <= now_ms) {
+            AudioBlock* block = queue.take_empty_block(SampleStorage::pcm16, frames);
+            // The block's sequence number, in thousands and units.
+            block->pcm()[0] = static_cast<std::int16_t>(produced_at_ms.size() / 1000);
+            block->pcm()[1] = static_cast<std::int16_t>(produced_at_ms.size() % 1000);
+            produced_at_ms.push_back(static_cast<double>(produced_at_ms.size()) * producer_period_ms);
+            queue.put(block);
+            worst_depth = std::max(worst_depth, queue.queued_blocks());
+        }
+        queue.play(buffer.data(), frames, SampleFormat::int16, 1);
+        const auto sequence
+            = static_cast<std::size_t>(buffer[0]) * 1000 + static_cast<std::size_t>(buffer[1]);
+        worst_delay_ms = std::max(worst_delay_ms, now_ms - produced_at_ms.at(sequence));
+    }
+    EXPECT_LE(worst_depth, bound_blocks);
+    EXPECT_LE(worst_delay_ms, static_cast<double>(bound_blocks) * block_ms);
+    // The 1 % surplus (300 blocks in ten minutes) is what was dropped.
+    EXPECT_NEAR(static_cast<double>(queue.dropped_blocks()), 300.0, 5.0);
+    // Played blocks come back to the producer: a handful serve the whole session.
+    EXPECT_LE(queue.blocks_made(), bound_blocks + 2);
+}
+
+} // namespace
