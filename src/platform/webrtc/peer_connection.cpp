@@ -5,8 +5,6 @@
 #include "platform/webrtc/media_branches.h"
 #include "platform/webrtc/remote_sdp.h"
 
-#include <QCoroSignal>
-
 #include <array>
 #include <cstring>
 #include <future>
@@ -205,7 +203,7 @@ QCoro::Task<SessionDescription> PeerConnection::create_offer()
     co_return to_session_description(*offer);
 }
 
-QCoro::Task<> PeerConnection::set_local_description(SessionDescription description)
+QCoro::Task<> PeerConnection::set_local_description(const SessionDescription& description)
 {
     GstSDPMessage* message = nullptr;
     if (gst_sdp_message_new_from_text(description.sdp.c_str(), &message) != GST_SDP_OK) {
@@ -218,11 +216,11 @@ QCoro::Task<> PeerConnection::set_local_description(SessionDescription descripti
         if (closed_) {
             throw PeerConnectionError("The peer connection was closed");
         }
-        co_await qCoro(this, &PeerConnection::ice_gathering_state_changed);
+        co_await changed_.wait();
     }
 }
 
-QCoro::Task<> PeerConnection::set_remote_description(SessionDescription description)
+QCoro::Task<> PeerConnection::set_remote_description(const SessionDescription& description)
 {
     const auto type = sdp_type_from_text(description.type);
     const auto sdp = without_duplicate_candidates(description.sdp);
@@ -236,6 +234,9 @@ QCoro::Task<> PeerConnection::set_remote_description(SessionDescription descript
     }
     const SessionDescriptionHandle remote(gst_webrtc_session_description_new(type, message));
     co_await run_promised("set-remote-description", remote.get());
+    if (sends_audio(sdp)) {
+        announce_remote_track();
+    }
 }
 
 std::optional<SessionDescription> PeerConnection::local_description() const
@@ -258,10 +259,9 @@ void PeerConnection::close()
     send_bye();
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     remote_track_->end(TrackEndReason::closed_locally);
-    Q_EMIT promise_settled(); // pending operations fail now
-    Q_EMIT ice_gathering_state_changed(ice_gathering_state_);
     connection_state_ = ConnectionState::closed;
     Q_EMIT connection_state_changed(connection_state_);
+    changed_.notify_all(); // pending operations fail now
 }
 
 void PeerConnection::report_error(const QString& message)
@@ -332,7 +332,7 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::run_promised(
         if (closed_) {
             throw PeerConnectionError("The peer connection was closed");
         }
-        co_await qCoro(this, &PeerConnection::promise_settled);
+        co_await changed_.wait();
     }
     auto outcome = std::move(settled_promises_.extract(id).mapped());
     if (outcome.failure) {
@@ -344,7 +344,7 @@ QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::run_promised(
 void PeerConnection::settle_promise(std::uint64_t id, PromiseOutcome outcome)
 {
     settled_promises_.insert_or_assign(id, std::move(outcome));
-    Q_EMIT promise_settled();
+    changed_.notify_all();
 }
 
 void PeerConnection::on_promise_changed(GstPromise* promise, gpointer data)
@@ -384,6 +384,7 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
         relay->post([state](PeerConnection& connection) {
             connection.ice_gathering_state_ = state;
             Q_EMIT connection.ice_gathering_state_changed(state);
+            connection.changed_.notify_all();
         });
     } else if (name == "signaling-state") {
         const auto state = enum_property<SignalingState>(webrtcbin, "signaling-state");
@@ -410,7 +411,7 @@ void PeerConnection::on_connection_state(ConnectionState state)
 }
 
 // The remote peer's media arrives: the receive branch is linked here, on
-// GStreamer's thread, and the track is announced on the owner's.
+// GStreamer's thread. The track was announced with the remote description.
 void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer data)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
@@ -435,7 +436,6 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
         if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
             throw PeerConnectionError("Cannot link the receive branch");
         }
-        relay->post([](PeerConnection& connection) { connection.announce_remote_track(); });
     } catch (const std::exception& failure) {
         relay->post([message = QString::fromStdString(failure.what())](
                         PeerConnection& connection) { connection.report_error(message); });
@@ -478,6 +478,7 @@ GstBusSyncReply PeerConnection::on_bus_message(GstBus* /*bus*/, GstMessage* mess
         g_clear_error(&error);
         relay_of<PeerConnection>(data)->post([text](PeerConnection& connection) { connection.report_error(text); });
     }
+    gst_message_unref(message); // a handler that drops a message releases it
     return GST_BUS_DROP;
 }
 

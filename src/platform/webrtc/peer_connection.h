@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/webrtc/audio_sender.h"
+#include "platform/webrtc/change_notifier.h"
 #include "platform/webrtc/connection_states.h"
 #include "platform/webrtc/event_relay.h"
 #include "platform/webrtc/gst_handles.h"
@@ -65,12 +66,16 @@ public:
     void add_audio_transceiver(TransceiverDirection direction);
 
     [[nodiscard]] QCoro::Task<SessionDescription> create_offer();
+    // The descriptions are read before the first suspension (taken by
+    // reference: g++ 12 destroys by-value coroutine arguments built from a
+    // temporary twice).
+
     // Returns once ICE gathering is complete.
-    [[nodiscard]] QCoro::Task<> set_local_description(SessionDescription description);
+    [[nodiscard]] QCoro::Task<> set_local_description(const SessionDescription& description);
     // Duplicate remote candidates are dropped first. InvalidValueError for
     // an unknown type or a text that is no SDP, PeerConnectionError when
     // webrtcbin refuses it.
-    [[nodiscard]] QCoro::Task<> set_remote_description(SessionDescription description);
+    [[nodiscard]] QCoro::Task<> set_remote_description(const SessionDescription& description);
     [[nodiscard]] std::optional<SessionDescription> local_description() const;
 
     [[nodiscard]] ConnectionState connection_state() const noexcept { return connection_state_; }
@@ -82,7 +87,9 @@ public:
     // add_audio_transceiver(). It takes samples once the connection is
     // "connected" and drops them after close().
     [[nodiscard]] std::shared_ptr<AudioSender> audio_sender() const { return sender_; }
-    // The remote peer's audio track; null until track() was emitted.
+    // The remote peer's audio track, announced by track() once a remote
+    // description that sends audio is set; null until then. Its frames flow
+    // when the peer's media arrives.
     [[nodiscard]] RemoteAudioTrack* remote_track() const noexcept { return remote_track_announced_ ? remote_track_ : nullptr; }
 
     // Ends the local track (with an RTCP BYE to the peer), the remote track
@@ -99,9 +106,6 @@ Q_SIGNALS:
     void signaling_state_changed(talvero::webrtc::SignalingState state);
     void track(talvero::webrtc::RemoteAudioTrack* track);
     void error(const QString& message);
-
-    // Internal: a promise of webrtcbin was answered.
-    void promise_settled();
 
 private:
     struct PromiseOutcome {
@@ -146,6 +150,7 @@ private:
 
     std::uint64_t next_promise_id_ = 0;
     std::map<std::uint64_t, PromiseOutcome> settled_promises_;
+    ChangeNotifier changed_; // a promise settled, the gathering state changed or close()
 };
 
 } // namespace talvero::webrtc

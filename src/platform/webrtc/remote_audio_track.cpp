@@ -1,7 +1,5 @@
 #include "platform/webrtc/remote_audio_track.h"
 
-#include <QCoroSignal>
-
 namespace talvero::webrtc {
 
 std::string_view to_string(TrackEndReason reason)
@@ -32,7 +30,7 @@ QCoro::Task<AudioFrame> RemoteAudioTrack::next_frame()
         if (has_ended()) {
             throw TrackEndedError("Track ended (" + std::string(to_string(*end_reason_)) + ")");
         }
-        co_await qCoro(this, &RemoteAudioTrack::updated);
+        co_await changed_.wait();
     }
     AudioFrame frame = std::move(frames_.front());
     frames_.pop_front();
@@ -48,7 +46,7 @@ void RemoteAudioTrack::deliver(AudioFrame frame)
         frames_.pop_front();
     }
     frames_.push_back(std::move(frame));
-    Q_EMIT updated();
+    changed_.notify_all();
 }
 
 void RemoteAudioTrack::end(TrackEndReason reason)
@@ -58,7 +56,7 @@ void RemoteAudioTrack::end(TrackEndReason reason)
     }
     end_reason_ = reason;
     Q_EMIT ended(reason);
-    Q_EMIT updated();
+    changed_.notify_all();
 }
 
 } // namespace talvero::webrtc

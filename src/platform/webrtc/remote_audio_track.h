@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/webrtc/audio_frame.h"
+#include "platform/webrtc/change_notifier.h"
 
 #include <QObject>
 #include <QCoroTask>
@@ -56,13 +57,12 @@ public:
     void end(TrackEndReason reason);
 
 Q_SIGNALS:
-    // A frame arrived or the track ended.
-    void updated();
     void ended(talvero::webrtc::TrackEndReason reason);
 
 private:
     std::deque<AudioFrame> frames_;
     std::optional<TrackEndReason> end_reason_;
+    ChangeNotifier changed_;
 };
 
 } // namespace talvero::webrtc

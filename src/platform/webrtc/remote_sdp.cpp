@@ -57,4 +57,28 @@ std::string without_duplicate_candidates(std::string_view sdp)
     return result;
 }
 
+bool sends_audio(std::string_view sdp)
+{
+    bool in_audio_section = false;
+    bool audio_sends = false;
+    while (!sdp.empty()) {
+        const auto line_end = sdp.find('\n');
+        auto line = sdp.substr(0, line_end);
+        sdp.remove_prefix(line_end == std::string_view::npos ? sdp.size() : line_end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.starts_with(media_prefix)) {
+            if (in_audio_section && audio_sends) {
+                return true;
+            }
+            in_audio_section = line.starts_with("m=audio ");
+            audio_sends = true;
+        } else if (in_audio_section && (line == "a=recvonly" || line == "a=inactive")) {
+            audio_sends = false;
+        }
+    }
+    return in_audio_section && audio_sends;
+}
+
 } // namespace talvero::webrtc

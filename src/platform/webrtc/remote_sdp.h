@@ -11,4 +11,8 @@ namespace talvero::webrtc {
 // address twice.
 [[nodiscard]] std::string without_duplicate_candidates(std::string_view sdp);
 
+// Whether the SDP has an audio section through which its sender sends
+// (direction sendrecv or sendonly, the first by default).
+[[nodiscard]] bool sends_audio(std::string_view sdp);
+
 } // namespace talvero::webrtc
