@@ -2,7 +2,6 @@
 
 #include <gst/app/gstappsrc.h>
 
-
 namespace talvero::webrtc {
 
 AudioSender::AudioSender(GstElementHandle appsrc, int sample_rate_hz)

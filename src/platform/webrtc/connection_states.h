@@ -7,7 +7,14 @@ namespace talvero::webrtc {
 enum class ConnectionState { new_, connecting, connected, disconnected, failed, closed };
 enum class IceConnectionState { new_, checking, connected, completed, failed, disconnected, closed };
 enum class IceGatheringState { new_, gathering, complete };
-enum class SignalingState { stable, closed, have_local_offer, have_remote_offer, have_local_pranswer, have_remote_pranswer };
+enum class SignalingState {
+    stable,
+    closed,
+    have_local_offer,
+    have_remote_offer,
+    have_local_pranswer,
+    have_remote_pranswer
+};
 
 // The names a WebRTC application knows them by: "new", "connected",
 // "have-local-offer", ...

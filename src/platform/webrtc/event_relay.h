@@ -13,16 +13,14 @@ namespace talvero::webrtc {
 // queued: an event is a copyable callable taking the receiver, run there.
 // The receiver detaches before it is destroyed; events posted after that
 // are dropped, and those still queued die with the receiver.
-template <typename Receiver>
-class EventRelay {
+template <typename Receiver> class EventRelay {
 public:
     explicit EventRelay(Receiver* receiver)
         : receiver_(receiver)
     {
     }
 
-    template <typename Event>
-    void post(Event event)
+    template <typename Event> void post(Event event)
     {
         const std::scoped_lock lock(mutex_);
         if (receiver_ != nullptr) {
@@ -45,20 +43,17 @@ private:
 // The user data of one GStreamer callback registration: a reference on the
 // relay, so that it outlives the last callback; GLib releases it with
 // release_relay_reference.
-template <typename Receiver>
-gpointer new_relay_reference(const std::shared_ptr<EventRelay<Receiver>>& relay)
+template <typename Receiver> gpointer new_relay_reference(const std::shared_ptr<EventRelay<Receiver>>& relay)
 {
     return new std::shared_ptr<EventRelay<Receiver>>(relay);
 }
 
-template <typename Receiver>
-void release_relay_reference(gpointer data) noexcept
+template <typename Receiver> void release_relay_reference(gpointer data) noexcept
 {
     delete static_cast<std::shared_ptr<EventRelay<Receiver>>*>(data);
 }
 
-template <typename Receiver>
-const std::shared_ptr<EventRelay<Receiver>>& relay_of(gpointer data) noexcept
+template <typename Receiver> const std::shared_ptr<EventRelay<Receiver>>& relay_of(gpointer data) noexcept
 {
     return *static_cast<std::shared_ptr<EventRelay<Receiver>>*>(data);
 }

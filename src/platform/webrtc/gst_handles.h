@@ -10,17 +10,11 @@ namespace talvero::webrtc {
 
 // Owning handles for GStreamer's C objects, each keyed by its release
 // function.
-template <auto Release>
-struct ReleaseWith {
-    template <typename T>
-    void operator()(T* handle) const noexcept
-    {
-        Release(handle);
-    }
+template <auto Release> struct ReleaseWith {
+    template <typename T> void operator()(T* handle) const noexcept { Release(handle); }
 };
 
-template <typename T>
-void unref_object(T* object) noexcept
+template <typename T> void unref_object(T* object) noexcept
 {
     gst_object_unref(object);
 }
@@ -42,8 +36,7 @@ inline void unref_sample(GstSample* sample) noexcept
     gst_sample_unref(sample);
 }
 
-template <typename T>
-using GstObjectHandle = std::unique_ptr<T, ReleaseWith<&unref_object<T>>>;
+template <typename T> using GstObjectHandle = std::unique_ptr<T, ReleaseWith<&unref_object<T>>>;
 using GstElementHandle = GstObjectHandle<GstElement>;
 using GstPadHandle = GstObjectHandle<GstPad>;
 using GObjectHandle = std::unique_ptr<GObject, ReleaseWith<&g_object_unref>>;
@@ -56,8 +49,7 @@ using SessionDescriptionHandle
 using GCharHandle = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
 
 // Takes a reference of its own on an object that someone else owns.
-template <typename T>
-GstObjectHandle<T> share_object(T* object)
+template <typename T> GstObjectHandle<T> share_object(T* object)
 {
     return GstObjectHandle<T>(static_cast<T*>(gst_object_ref(object)));
 }

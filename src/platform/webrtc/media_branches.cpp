@@ -57,14 +57,14 @@ void delete_handlers(gpointer data) noexcept
 
 SendBranch make_send_branch(int sample_rate_hz, std::uint32_t ssrc)
 {
-    auto bin = parse_bin(fmt::format(
-        "appsrc name=source is-live=true format=time do-timestamp=true "
-        "caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels=1 "
-        "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
-        "! rtpopuspay pt={} ssrc={} "
-        "! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
-        "payload={},encoding-params=(string)2,ssrc=(uint){}\"",
-        sample_rate_hz, opus_payload_type, ssrc, opus_payload_type, ssrc));
+    auto bin = parse_bin(
+        fmt::format("appsrc name=source is-live=true format=time do-timestamp=true "
+                    "caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels=1 "
+                    "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
+                    "! rtpopuspay pt={} ssrc={} "
+                    "! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+                    "payload={},encoding-params=(string)2,ssrc=(uint){}\"",
+            sample_rate_hz, opus_payload_type, ssrc, opus_payload_type, ssrc));
     GstElementHandle appsrc(gst_bin_get_by_name(GST_BIN(bin.get()), "source"));
     return SendBranch{std::move(bin), std::move(appsrc)};
 }
@@ -80,11 +80,11 @@ GstCapsHandle opus_codec_preferences(std::uint32_t ssrc)
 
 GstElementHandle make_receive_branch(ReceiveHandlers handlers)
 {
-    auto bin = parse_bin(fmt::format(
-        "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
-        "! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels={} "
-        "! audiobuffersplit output-buffer-duration=1/50 ! appsink name=sink sync=false",
-        AudioFrame::sample_rate_hz, AudioFrame::channel_count));
+    auto bin = parse_bin(
+        fmt::format("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
+                    "! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels={} "
+                    "! audiobuffersplit output-buffer-duration=1/50 ! appsink name=sink sync=false",
+            AudioFrame::sample_rate_hz, AudioFrame::channel_count));
     const GstElementHandle sink(gst_bin_get_by_name(GST_BIN(bin.get()), "sink"));
     GstAppSinkCallbacks callbacks{};
     callbacks.eos = &on_end_of_stream;

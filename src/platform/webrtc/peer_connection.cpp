@@ -58,8 +58,7 @@ SessionDescription to_session_description(const GstWebRTCSessionDescription& des
     return SessionDescription{gst_webrtc_sdp_type_to_string(description.type), text.get()};
 }
 
-template <typename Enum>
-Enum enum_property(GstElement* element, const char* name)
+template <typename Enum> Enum enum_property(GstElement* element, const char* name)
 {
     gint value = 0;
     g_object_get(element, name, &value, nullptr);
@@ -118,13 +117,15 @@ void PeerConnection::configure_ice(const IceServers& servers)
     }
     if (servers.turn) {
         gboolean added = FALSE;
-        g_signal_emit_by_name(webrtcbin_.get(), "add-turn-server", turn_server_url(*servers.turn).c_str(), &added);
+        g_signal_emit_by_name(
+            webrtcbin_.get(), "add-turn-server", turn_server_url(*servers.turn).c_str(), &added);
         if (added == FALSE) {
             throw InvalidValueError("The TURN server address is not valid");
         }
     }
     if (servers.policy == IceTransportPolicy::relay_only) {
-        g_object_set(webrtcbin_.get(), "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
+        g_object_set(
+            webrtcbin_.get(), "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
     }
 
     GstWebRTCICE* ice = nullptr;
@@ -148,7 +149,8 @@ void PeerConnection::configure_ice(const IceServers& servers)
 void PeerConnection::connect_signals()
 {
     const auto connect = [this](gpointer instance, const char* signal, GCallback handler) {
-        g_signal_connect_data(instance, signal, handler, new_relay_reference(relay_),
+        g_signal_connect_data(
+            instance, signal, handler, new_relay_reference(relay_),
             [](gpointer data, GClosure* /*closure*/) { release_relay_reference<PeerConnection>(data); },
             G_CONNECT_DEFAULT);
     };
@@ -182,7 +184,8 @@ void PeerConnection::add_audio_transceiver(TransceiverDirection direction)
     g_object_get(sink.get(), "transceiver", &transceiver, nullptr);
     const GstObjectHandle<GstWebRTCRTPTransceiver> transceiver_owner(transceiver);
     const auto preferences = opus_codec_preferences(send_ssrc_);
-    g_object_set(transceiver, "direction", to_gst(direction), "codec-preferences", preferences.get(), nullptr);
+    g_object_set(
+        transceiver, "direction", to_gst(direction), "codec-preferences", preferences.get(), nullptr);
 
     const GstPadHandle source(gst_element_get_static_pad(branch.bin.get(), "src"));
     if (gst_pad_link(source.get(), sink.get()) != GST_PAD_LINK_OK) {
@@ -196,7 +199,8 @@ QCoro::Task<SessionDescription> PeerConnection::create_offer()
 {
     const auto reply = co_await run_promised("create-offer", nullptr);
     GstWebRTCSessionDescription* offer = nullptr;
-    if (!reply || !gst_structure_get(reply.get(), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr)) {
+    if (!reply
+        || !gst_structure_get(reply.get(), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr)) {
         throw PeerConnectionError("The offer was not created");
     }
     const SessionDescriptionHandle offer_owner(offer);
@@ -419,15 +423,17 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
     }
     const auto relay = relay_of<PeerConnection>(data);
     try {
-        auto branch = make_receive_branch(ReceiveHandlers{
-            [relay](AudioFrame frame) {
-                relay->post([frame](PeerConnection& connection) { connection.remote_track_->deliver(frame); });
-            },
-            [relay] {
-                relay->post([](PeerConnection& connection) {
-                    connection.remote_track_->end(TrackEndReason::closed_locally);
-                });
-            }});
+        auto branch
+            = make_receive_branch(ReceiveHandlers{[relay](AudioFrame frame) {
+                                                      relay->post([frame](PeerConnection& connection) {
+                                                          connection.remote_track_->deliver(frame);
+                                                      });
+                                                  },
+                [relay] {
+                    relay->post([](PeerConnection& connection) {
+                        connection.remote_track_->end(TrackEndReason::closed_locally);
+                    });
+                }});
         GstObject* pipeline = gst_element_get_parent(webrtcbin);
         gst_bin_add(GST_BIN(pipeline), branch.get());
         gst_object_unref(pipeline);
@@ -476,7 +482,8 @@ GstBusSyncReply PeerConnection::on_bus_message(GstBus* /*bus*/, GstMessage* mess
         gst_message_parse_error(message, &error, nullptr);
         const auto text = QString::fromUtf8(error != nullptr ? error->message : "GStreamer error");
         g_clear_error(&error);
-        relay_of<PeerConnection>(data)->post([text](PeerConnection& connection) { connection.report_error(text); });
+        relay_of<PeerConnection>(data)->post(
+            [text](PeerConnection& connection) { connection.report_error(text); });
     }
     gst_message_unref(message); // a handler that drops a message releases it
     return GST_BUS_DROP;

@@ -90,7 +90,10 @@ public:
     // The remote peer's audio track, announced by track() once a remote
     // description that sends audio is set; null until then. Its frames flow
     // when the peer's media arrives.
-    [[nodiscard]] RemoteAudioTrack* remote_track() const noexcept { return remote_track_announced_ ? remote_track_ : nullptr; }
+    [[nodiscard]] RemoteAudioTrack* remote_track() const noexcept
+    {
+        return remote_track_announced_ ? remote_track_ : nullptr;
+    }
 
     // Ends the local track (with an RTCP BYE to the peer), the remote track
     // and every pending operation, and stops the media. Idempotent.

@@ -3,8 +3,8 @@
 #include "platform/webrtc/audio_frame.h"
 #include "platform/webrtc/change_notifier.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 
 #include <cstddef>
 #include <deque>

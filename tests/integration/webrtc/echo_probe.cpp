@@ -83,7 +83,8 @@ EchoProbe::Match EchoProbe::find_chirp(const std::vector<webrtc::AudioFrame>& fr
 {
     std::vector<std::int16_t> first_channel;
     for (const auto& frame : frames) {
-        for (std::size_t i = 0; i < frame.interleaved_samples.size(); i += webrtc::AudioFrame::channel_count) {
+        for (std::size_t i = 0; i < frame.interleaved_samples.size();
+             i += webrtc::AudioFrame::channel_count) {
             first_channel.push_back(frame.interleaved_samples[i]);
         }
     }

@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::EchoProbe;
-using test::wait_for;
 using test::SignallingDriver;
+using test::wait_for;
 
 constexpr auto connect_timeout = 10s;
 
@@ -34,8 +34,8 @@ PeerConnectionOptions options_for(IceTransportPolicy policy)
 // Runs this thread's event loop until the connection is in `state`.
 bool reach_state(const PeerConnection& connection, ConnectionState state, std::chrono::milliseconds timeout)
 {
-    return QTest::qWaitFor([&] { return connection.connection_state() == state; },
-        static_cast<int>(timeout.count()));
+    return QTest::qWaitFor(
+        [&] { return connection.connection_state() == state; }, static_cast<int>(timeout.count()));
 }
 
 // The frames of the track until `count` have arrived or it has ended.
@@ -68,7 +68,7 @@ std::vector<std::string> candidate_types(const std::string& sdp)
     return types;
 }
 
-class PeerConnectionEcho : public testing::TestWithParam<IceTransportPolicy> {};
+class PeerConnectionEcho : public testing::TestWithParam<IceTransportPolicy> { };
 
 TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
 {
@@ -76,7 +76,8 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
     connection.add_audio_transceiver(TransceiverDirection::sendrecv);
     std::vector<TrackEndReason> ends;
     QObject::connect(&connection, &PeerConnection::track, [&ends](RemoteAudioTrack* track) {
-        QObject::connect(track, &RemoteAudioTrack::ended, [&ends](TrackEndReason reason) { ends.push_back(reason); });
+        QObject::connect(
+            track, &RemoteAudioTrack::ended, [&ends](TrackEndReason reason) { ends.push_back(reason); });
     });
     close_after(connection, 30s);
 
@@ -95,7 +96,8 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
     const auto frames = wait_for(receive(*connection.remote_track(), 150));
     ASSERT_EQ(frames.size(), 150U);
     for (const auto& frame : frames) {
-        ASSERT_EQ(frame.interleaved_samples.size(), AudioFrame::samples_per_channel * AudioFrame::channel_count);
+        ASSERT_EQ(
+            frame.interleaved_samples.size(), AudioFrame::samples_per_channel * AudioFrame::channel_count);
     }
     const auto match = EchoProbe::find_chirp(frames);
     // Opus does not keep the waveform exactly (0.4 to 0.7 measured); noise
@@ -110,7 +112,8 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
 INSTANTIATE_TEST_SUITE_P(Policies, PeerConnectionEcho,
     testing::Values(IceTransportPolicy::all, IceTransportPolicy::relay_only),
     [](const testing::TestParamInfo<IceTransportPolicy>& param) {
-        return param.param == IceTransportPolicy::all ? std::string("AnyCandidate") : std::string("RelayOnly");
+        return param.param == IceTransportPolicy::all ? std::string("AnyCandidate")
+                                                      : std::string("RelayOnly");
     });
 
 TEST(PeerConnection, TrackEndsWhenTheServiceEndsIt)
@@ -118,7 +121,8 @@ TEST(PeerConnection, TrackEndsWhenTheServiceEndsIt)
     PeerConnection connection(options_for(IceTransportPolicy::all));
     connection.add_audio_transceiver(TransceiverDirection::sendrecv);
     close_after(connection, 30s);
-    wait_for(SignallingDriver::negotiate(connection, SignallingDriver::address(QStringLiteral("&end_after_s=1"))));
+    wait_for(
+        SignallingDriver::negotiate(connection, SignallingDriver::address(QStringLiteral("&end_after_s=1"))));
     ASSERT_TRUE(reach_state(connection, ConnectionState::connected, connect_timeout));
 
     const EchoProbe probe(connection.audio_sender());
@@ -132,8 +136,8 @@ TEST(PeerConnection, RejectsARemoteDescriptionThatIsNoSdp)
 {
     PeerConnection connection(options_for(IceTransportPolicy::all));
     connection.add_audio_transceiver(TransceiverDirection::sendrecv);
-    EXPECT_THROW(wait_for(connection.set_remote_description({"answer", "this is not SDP"})),
-        InvalidValueError);
+    EXPECT_THROW(
+        wait_for(connection.set_remote_description({"answer", "this is not SDP"})), InvalidValueError);
     EXPECT_THROW(wait_for(connection.set_remote_description({"reply", "v=0\r\n"})), InvalidValueError);
 }
 

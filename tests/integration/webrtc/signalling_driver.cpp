@@ -60,7 +60,8 @@ QCoro::Task<> SignallingDriver::negotiate(
     const auto offer = co_await connection.create_offer();
     co_await connection.set_local_description(offer);
     const auto local = connection.local_description().value();
-    socket.sendTextMessage(QString::fromStdString(to_wire_json(Json{{"sdp", local.sdp}, {"type", local.type}})));
+    socket.sendTextMessage(
+        QString::fromStdString(to_wire_json(Json{{"sdp", local.sdp}, {"type", local.type}})));
 
     auto messages = qCoro(socket).textMessages(socket_timeout);
     auto message = co_await messages.begin();
