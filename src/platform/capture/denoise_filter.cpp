@@ -48,6 +48,8 @@ DenoiseFilter::DenoiseFilter(const AVCodecContext& decoder, int output_rate_hz)
             decoder.sample_rate, av_get_sample_fmt_name(decoder.sample_fmt), layout.data(), output_rate_hz);
     AVFilterInOut* inputs = nullptr;
     AVFilterInOut* outputs = nullptr;
+    // The filter runs on the capture's thread alone: no slice threads.
+    graph_->nb_threads = 1;
     const int parsed = avfilter_graph_parse2(graph_.get(), description.c_str(), &inputs, &outputs);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
