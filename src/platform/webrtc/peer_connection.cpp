@@ -228,6 +228,7 @@ QCoro::Task<> PeerConnection::set_remote_description(const SessionDescription& d
 {
     const auto type = sdp_type_from_text(description.type);
     const auto sdp = without_duplicate_candidates(description.sdp);
+    remote_fingerprint_ = announced_fingerprint(sdp);
     GstSDPMessage* message = nullptr;
     if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK
         || gst_sdp_message_medias_len(message) == 0) {
@@ -401,7 +402,11 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
 
 void PeerConnection::on_connection_state(ConnectionState state)
 {
-    if (closed_) {
+    if (closed_ || connection_state_ == ConnectionState::failed) {
+        return;
+    }
+    if (state == ConnectionState::connected && !peer_certificate_matches()) {
+        fail(QStringLiteral("The peer's DTLS certificate does not match its fingerprint"));
         return;
     }
     connection_state_ = state;
@@ -411,6 +416,48 @@ void PeerConnection::on_connection_state(ConnectionState state)
     Q_EMIT connection_state_changed(state);
     if (state == ConnectionState::failed) {
         remote_track_->end(TrackEndReason::connection_failed);
+    }
+}
+
+// The certificate of the DTLS transport of the one transceiver against the
+// fingerprint of the remote description.
+bool PeerConnection::peer_certificate_matches() const
+{
+    if (!remote_fingerprint_) {
+        return false;
+    }
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_signal_emit_by_name(webrtcbin_.get(), "get-transceiver", 0, &transceiver);
+    if (transceiver == nullptr) {
+        return false;
+    }
+    const GstObjectHandle<GstWebRTCRTPTransceiver> transceiver_owner(transceiver);
+    GstWebRTCRTPSender* sender = nullptr;
+    g_object_get(transceiver, "sender", &sender, nullptr);
+    const GstObjectHandle<GstWebRTCRTPSender> sender_owner(sender);
+    GstWebRTCDTLSTransport* transport = nullptr;
+    if (sender != nullptr) {
+        g_object_get(sender, "transport", &transport, nullptr);
+    }
+    const GstObjectHandle<GstWebRTCDTLSTransport> transport_owner(transport);
+    gchar* certificate = nullptr;
+    if (transport != nullptr) {
+        g_object_get(transport, "remote-certificate", &certificate, nullptr);
+    }
+    const GCharHandle certificate_owner(certificate);
+    return certificate != nullptr && certificate_matches(certificate, *remote_fingerprint_);
+}
+
+// A connection that cannot be used: reported as "failed", with the reason as
+// an error, and its media stopped.
+void PeerConnection::fail(const QString& reason)
+{
+    connection_state_ = ConnectionState::failed;
+    report_error(reason);
+    Q_EMIT connection_state_changed(connection_state_);
+    remote_track_->end(TrackEndReason::connection_failed);
+    if (sender_) {
+        sender_->end_of_stream();
     }
 }
 

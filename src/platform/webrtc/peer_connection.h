@@ -3,6 +3,7 @@
 #include "platform/webrtc/audio_sender.h"
 #include "platform/webrtc/change_notifier.h"
 #include "platform/webrtc/connection_states.h"
+#include "platform/webrtc/dtls_fingerprint.h"
 #include "platform/webrtc/event_relay.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/ice_servers.h"
@@ -122,6 +123,8 @@ private:
     void announce_remote_track();
     void settle_promise(std::uint64_t id, PromiseOutcome outcome);
     void on_connection_state(ConnectionState state);
+    [[nodiscard]] bool peer_certificate_matches() const;
+    void fail(const QString& reason);
     void send_bye();
 
     // Emits a webrtcbin action signal that answers through a GstPromise and
@@ -145,6 +148,7 @@ private:
     RemoteAudioTrack* remote_track_; // child of this
     bool remote_track_announced_ = false;
     bool closed_ = false;
+    std::optional<Fingerprint> remote_fingerprint_;
 
     ConnectionState connection_state_ = ConnectionState::new_;
     IceConnectionState ice_connection_state_ = IceConnectionState::new_;

@@ -6,6 +6,7 @@
 #include "platform/webrtc/peer_connection.h"
 
 #include <QCoroTask>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -130,6 +131,30 @@ TEST(PeerConnection, TrackEndsWhenTheServiceEndsIt)
     wait_for(receive(*track, std::numeric_limits<std::size_t>::max()));
     ASSERT_TRUE(track->has_ended());
     EXPECT_EQ(track->end_reason(), TrackEndReason::bye_from_peer);
+}
+
+TEST(PeerConnection, FailsAndEndsTheTrackWhenThePeerCertificateIsNotTheAnnouncedOne)
+{
+    PeerConnection connection(options_for(IceTransportPolicy::all));
+    connection.add_audio_transceiver(TransceiverDirection::sendrecv);
+    close_after(connection, 30s);
+    // ICE and DTLS connect, but the peer's certificate does not match the
+    // fingerprint that its answer announced.
+    const auto forged = [](std::string sdp) {
+        static const std::regex fingerprint(R"((a=fingerprint:\S+ )[0-9A-Fa-f:]+)");
+        return std::regex_replace(sdp, fingerprint,
+            "$1AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:"
+            "AB");
+    };
+    QStringList errors;
+    QObject::connect(
+        &connection, &PeerConnection::error, [&errors](const QString& message) { errors << message; });
+    wait_for(SignallingDriver::negotiate(connection, SignallingDriver::address(), forged));
+    ASSERT_TRUE(reach_state(connection, ConnectionState::failed, 20s));
+    ASSERT_NE(connection.remote_track(), nullptr);
+    EXPECT_EQ(connection.remote_track()->end_reason(), TrackEndReason::connection_failed);
+    EXPECT_EQ(
+        errors, QStringList{QStringLiteral("The peer's DTLS certificate does not match its fingerprint")});
 }
 
 TEST(PeerConnection, RejectsARemoteDescriptionThatIsNoSdp)
