@@ -100,15 +100,20 @@ int main(int argc, char* argv[])
     for (const auto policy : {IceTransportPolicy::all, IceTransportPolicy::relay_only}) {
         std::vector<double> connect_ms;
         std::vector<double> round_trip_ms;
+        std::vector<double> correlations;
         for (int session = 0; session < sessions; ++session) {
             const auto figures = run_session(policy);
             connect_ms.push_back(figures.offer_to_connected_ms);
+            correlations.push_back(figures.correlation);
             if (figures.correlation > 0.3) {
                 round_trip_ms.push_back(figures.round_trip_ms);
             }
         }
         std::printf("%s\n", policy == IceTransportPolicy::all ? "any candidate" : "relay only (TURN)");
         report("offer -> connected", connect_ms);
+        std::ranges::sort(correlations);
+        std::printf("%-28s median %7.2f      min %7.2f   max %7.2f\n", "chirp correlation",
+            correlations[correlations.size() / 2], correlations.front(), correlations.back());
         if (!round_trip_ms.empty()) {
             report("push -> next frame (echo)", round_trip_ms);
         }

@@ -32,7 +32,7 @@ public:
     [[nodiscard]] std::chrono::steady_clock::time_point chirp_pushed_at() const;
 
     struct Match {
-        double correlation; // normalised, 1 for an exact copy
+        double correlation; // normalised (mean over six pieces), 1 for an exact copy
         std::size_t offset_samples; // where the chirp starts in the received samples
     };
     // The best match of the chirp in the first channel of the frames.

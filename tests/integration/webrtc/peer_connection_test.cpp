@@ -101,7 +101,8 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
             frame.interleaved_samples.size(), AudioFrame::samples_per_channel * AudioFrame::channel_count);
     }
     const auto match = EchoProbe::find_chirp(frames);
-    // Opus does not keep the waveform exactly (0.4 to 0.7 measured); noise
+    // Opus and the far end's jitter buffer do not keep the waveform exactly
+    // (0.4 to 0.9 measured); noise
     // would correlate below 0.02.
     EXPECT_GT(match.correlation, 0.3) << "the chirp did not come back";
 
