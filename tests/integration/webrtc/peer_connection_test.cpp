@@ -102,8 +102,7 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
     }
     const auto match = EchoProbe::find_chirp(frames);
     // Opus and the far end's jitter buffer do not keep the waveform exactly
-    // (0.4 to 0.9 measured); noise
-    // would correlate below 0.02.
+    // (0.4 to 0.9 measured); noise would correlate below 0.02.
     EXPECT_GT(match.correlation, 0.3) << "the chirp did not come back";
 
     connection.close();
