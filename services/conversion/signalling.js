@@ -6,7 +6,8 @@
 //   mode=echo (default) | close | garbage | nosdp | silent | refuse
 //   code, reason      close code and reason for mode=close
 //   close_on=settings | offer (default)   when mode=close closes
-//   transform=echo (default) | ring       what the peer does to the voice
+//   transform=echo | ring   what the peer does to the voice; the default is
+//                           $TALVERO_CONVERSION_TRANSFORM, else echo
 //   end_after_s=N     the peer ends the track N seconds after answering
 
 const { WebSocketServer } = require('ws');
@@ -30,7 +31,12 @@ class Signalling {
 
   behaviourFor(url) {
     const token = url.searchParams.get('token');
-    const behaviour = { mode: 'echo', close_on: 'offer', transform: 'echo', ...(this.behaviours.get(token) || {}) };
+    const behaviour = {
+      mode: 'echo',
+      close_on: 'offer',
+      transform: process.env.TALVERO_CONVERSION_TRANSFORM || 'echo',
+      ...(this.behaviours.get(token) || {}),
+    };
     for (const key of behaviourKeys) {
       if (url.searchParams.has(key)) behaviour[key] = url.searchParams.get(key);
     }
