@@ -1,26 +1,17 @@
 #include "platform/webrtc/peer_connection.h"
 
 #include "client/exceptions.h"
-#include "platform/webrtc/local_addresses.h"
 #include "platform/webrtc/media_branches.h"
 #include "platform/webrtc/remote_sdp.h"
+#include "platform/webrtc/webrtcbin_control.h"
 
 #include <array>
-#include <cstring>
-#include <future>
 #include <random>
 #include <utility>
 
 namespace talvero::webrtc {
 
 namespace {
-
-// How long libnice waits for a STUN or TURN reply before it retries, and how
-// often: a dead server then costs 0.3 s of gathering instead of seconds.
-constexpr guint stun_initial_timeout_ms = 200;
-constexpr guint stun_max_retransmissions = 2;
-// How long close() waits for the RTCP BYE to leave.
-constexpr auto bye_wait = std::chrono::milliseconds(200);
 
 std::uint32_t random_ssrc()
 {
@@ -94,7 +85,7 @@ PeerConnection::PeerConnection(PeerConnectionOptions options, QObject* parent)
     gst_bin_add(GST_BIN(pipeline_.get()), webrtcbin);
     g_object_set(webrtcbin, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
         static_cast<guint>(options_.jitter_buffer_latency.count()), nullptr);
-    configure_ice(options_.ice_servers);
+    configure_ice(webrtcbin, options_.ice_servers);
     connect_signals();
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         throw PeerConnectionError("The WebRTC pipeline does not start");
@@ -108,42 +99,6 @@ PeerConnection::~PeerConnection()
     GstBus* bus = gst_element_get_bus(pipeline_.get());
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-}
-
-void PeerConnection::configure_ice(const IceServers& servers)
-{
-    if (servers.stun_url) {
-        g_object_set(webrtcbin_.get(), "stun-server", stun_server_url(*servers.stun_url).c_str(), nullptr);
-    }
-    if (servers.turn) {
-        gboolean added = FALSE;
-        g_signal_emit_by_name(
-            webrtcbin_.get(), "add-turn-server", turn_server_url(*servers.turn).c_str(), &added);
-        if (added == FALSE) {
-            throw InvalidValueError("The TURN server address is not valid");
-        }
-    }
-    if (servers.policy == IceTransportPolicy::relay_only) {
-        g_object_set(
-            webrtcbin_.get(), "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
-    }
-
-    GstWebRTCICE* ice = nullptr;
-    g_object_get(webrtcbin_.get(), "ice-agent", &ice, nullptr);
-    const GstObjectHandle<GstWebRTCICE> ice_owner(ice);
-    // Naming the addresses stops libnice's own discovery, which skips the
-    // loopback interface: name them all, loopback included.
-    for (const auto& address : local_ice_addresses()) {
-        gboolean added = FALSE;
-        g_signal_emit_by_name(ice, "add-local-ip-address", address.c_str(), &added);
-    }
-    GObject* agent = nullptr;
-    g_object_get(ice, "agent", &agent, nullptr);
-    if (agent != nullptr) {
-        const GObjectHandle agent_owner(agent);
-        g_object_set(agent, "upnp", FALSE, "stun-initial-timeout", stun_initial_timeout_ms,
-            "stun-max-retransmissions", stun_max_retransmissions, nullptr);
-    }
 }
 
 void PeerConnection::connect_signals()
@@ -261,7 +216,12 @@ void PeerConnection::close()
         return;
     }
     closed_ = true;
-    send_bye();
+    if (sender_) {
+        sender_->end_of_stream();
+    }
+    if (connection_state_ == ConnectionState::connected) {
+        send_rtcp_bye(webrtcbin_.get());
+    }
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     remote_track_->end(TrackEndReason::closed_locally);
     connection_state_ = ConnectionState::closed;
@@ -272,50 +232,6 @@ void PeerConnection::close()
 void PeerConnection::report_error(const QString& message)
 {
     Q_EMIT error(message);
-}
-
-// The local track ends with end-of-stream; rtpsession only sends a BYE when
-// that reaches its send_rtp_sink, and then ends its RTCP with
-// end-of-stream, which is waited for (briefly).
-void PeerConnection::send_bye()
-{
-    if (sender_) {
-        sender_->end_of_stream();
-    }
-    const GstElementHandle rtpbin(gst_bin_get_by_name(GST_BIN(webrtcbin_.get()), "rtpbin"));
-    if (!rtpbin || connection_state_ != ConnectionState::connected) {
-        return;
-    }
-    GstElement* session = nullptr;
-    g_signal_emit_by_name(rtpbin.get(), "get-session", 0U, &session);
-    if (session == nullptr) {
-        return;
-    }
-    const GstElementHandle session_owner(session);
-    const GstPadHandle rtp_sink(gst_element_get_static_pad(session, "send_rtp_sink"));
-    const GstPadHandle rtcp_source(gst_element_get_static_pad(session, "send_rtcp_src"));
-    if (!rtp_sink || !rtcp_source) {
-        return;
-    }
-    using ByeSent = std::shared_ptr<std::promise<void>>;
-    const auto bye_sent = std::make_shared<std::promise<void>>();
-    auto bye_future = bye_sent->get_future();
-    const gulong probe = gst_pad_add_probe(
-        rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-        [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
-            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-                try {
-                    (*static_cast<ByeSent*>(data))->set_value();
-                } catch (const std::future_error&) { // a second end-of-stream
-                }
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        new ByeSent(bye_sent), // owned by the probe until its destroy notification
-        [](gpointer data) { delete static_cast<ByeSent*>(data); });
-    gst_pad_send_event(rtp_sink.get(), gst_event_new_eos());
-    bye_future.wait_for(bye_wait);
-    gst_pad_remove_probe(rtcp_source.get(), probe);
 }
 
 QCoro::Task<std::shared_ptr<GstStructure>> PeerConnection::run_promised(
@@ -405,7 +321,8 @@ void PeerConnection::on_connection_state(ConnectionState state)
     if (closed_ || connection_state_ == ConnectionState::failed) {
         return;
     }
-    if (state == ConnectionState::connected && !peer_certificate_matches()) {
+    if (state == ConnectionState::connected
+        && !(remote_fingerprint_ && remote_certificate_matches(webrtcbin_.get(), *remote_fingerprint_))) {
         fail(QStringLiteral("The peer's DTLS certificate does not match its fingerprint"));
         return;
     }
@@ -417,35 +334,6 @@ void PeerConnection::on_connection_state(ConnectionState state)
     if (state == ConnectionState::failed) {
         remote_track_->end(TrackEndReason::connection_failed);
     }
-}
-
-// The certificate of the DTLS transport of the one transceiver against the
-// fingerprint of the remote description.
-bool PeerConnection::peer_certificate_matches() const
-{
-    if (!remote_fingerprint_) {
-        return false;
-    }
-    GstWebRTCRTPTransceiver* transceiver = nullptr;
-    g_signal_emit_by_name(webrtcbin_.get(), "get-transceiver", 0, &transceiver);
-    if (transceiver == nullptr) {
-        return false;
-    }
-    const GstObjectHandle<GstWebRTCRTPTransceiver> transceiver_owner(transceiver);
-    GstWebRTCRTPSender* sender = nullptr;
-    g_object_get(transceiver, "sender", &sender, nullptr);
-    const GstObjectHandle<GstWebRTCRTPSender> sender_owner(sender);
-    GstWebRTCDTLSTransport* transport = nullptr;
-    if (sender != nullptr) {
-        g_object_get(sender, "transport", &transport, nullptr);
-    }
-    const GstObjectHandle<GstWebRTCDTLSTransport> transport_owner(transport);
-    gchar* certificate = nullptr;
-    if (transport != nullptr) {
-        g_object_get(transport, "remote-certificate", &certificate, nullptr);
-    }
-    const GCharHandle certificate_owner(certificate);
-    return certificate != nullptr && certificate_matches(certificate, *remote_fingerprint_);
 }
 
 // A connection that cannot be used: reported as "failed", with the reason as

@@ -117,15 +117,12 @@ private:
         std::optional<std::string> failure;
     };
 
-    void configure_ice(const IceServers& servers);
     void connect_signals();
     void connect_rtp_session_signals(GstElement* rtpbin);
     void announce_remote_track();
     void settle_promise(std::uint64_t id, PromiseOutcome outcome);
     void on_connection_state(ConnectionState state);
-    [[nodiscard]] bool peer_certificate_matches() const;
     void fail(const QString& reason);
-    void send_bye();
 
     // Emits a webrtcbin action signal that answers through a GstPromise and
     // waits on this thread for the answer.
