@@ -118,7 +118,6 @@ private:
     };
 
     void connect_signals();
-    void connect_rtp_session_signals(GstElement* rtpbin);
     void announce_remote_track();
     void settle_promise(std::uint64_t id, PromiseOutcome outcome);
     void on_connection_state(ConnectionState state);
