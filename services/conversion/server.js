@@ -1,10 +1,16 @@
 'use strict';
-// Stand-in of the conversion service on loopback, over TLS with the test CA.
-// Routes under /test/ exist for the HTTP client's own tests.
+// Stand-in of the conversion service on loopback, over TLS with the test CA:
+// service settings, voice samples, analytics events and the WebRTC
+// signalling with a peer that sends the voice back. Routes under /test/
+// exist for the tests.
 
 const fs = require('node:fs');
 const https = require('node:https');
 const path = require('node:path');
+const { bearerClaims } = require('./tokens');
+const { serviceSettings, voiceSampleWav } = require('./catalogue');
+const { Analytics } = require('./analytics');
+const { Signalling } = require('./signalling');
 
 const certsDir = process.env.TALVERO_CERTS_DIR;
 if (!certsDir) {
@@ -14,6 +20,10 @@ if (!certsDir) {
 const host = '127.0.0.1';
 const port = Number(process.env.TALVERO_SERVICE_PORT || 8443);
 const untrustedPort = Number(process.env.TALVERO_UNTRUSTED_PORT || 8444);
+const stunUrl = process.env.TALVERO_STUN_URL || 'stun:127.0.0.1:3478';
+
+const analytics = new Analytics();
+const signalling = new Signalling({ stunUrl });
 
 function tls(name) {
   return {
@@ -35,6 +45,8 @@ function send(response, status, body, type = 'application/json') {
   response.writeHead(status, { 'Content-Type': type });
   response.end(body);
 }
+
+const unauthorized = JSON.stringify({ error: 'invalid or missing bearer token' });
 
 const testRoutes = {
   // Everything the request carried, and the client's port (the same port
@@ -66,6 +78,39 @@ const testRoutes = {
     await readBody(request);
     send(response, 200, 'this is not JSON', 'text/plain');
   },
+  // GET: the recorded analytics events; DELETE: forget them; POST with
+  // {"status", "body"}: the reply to the next conversion start.
+  events: async (request, response) => {
+    const body = await readBody(request);
+    if (request.method === 'DELETE') analytics.events = [];
+    if (request.method === 'POST') analytics.nextReply = JSON.parse(body.toString());
+    send(response, 200, JSON.stringify(analytics.events));
+  },
+  // GET: what each signalling connection received; POST with {"token",
+  // and behaviour keys}: how the connections with that token are served.
+  signalling: async (request, response) => {
+    const body = await readBody(request);
+    if (request.method === 'POST') {
+      const { token, ...behaviour } = JSON.parse(body.toString());
+      signalling.setBehaviour(token, behaviour);
+    }
+    send(response, 200, JSON.stringify(signalling.sessions));
+  },
+};
+
+const routes = {
+  'GET /service_settings': async (request, response) => {
+    await readBody(request);
+    if (!bearerClaims(request)) return send(response, 401, unauthorized);
+    return send(response, 200, JSON.stringify(serviceSettings()));
+  },
+  'GET /download_file': async (request, response, url) => {
+    await readBody(request);
+    if (!bearerClaims(request)) return send(response, 401, unauthorized);
+    const wav = voiceSampleWav(url.searchParams.get('file_name') || '');
+    if (!wav) return send(response, 404, JSON.stringify({ error: 'no such file' }));
+    return send(response, 200, wav, 'audio/wav');
+  },
 };
 
 async function handle(request, response) {
@@ -74,8 +119,16 @@ async function handle(request, response) {
   if (parts[1] === 'test' && testRoutes[parts[2]]) {
     return testRoutes[parts[2]](request, response, url);
   }
-  await readBody(request);
-  send(response, 404, JSON.stringify({ error: 'not found' }));
+  const route = routes[`${request.method} ${url.pathname}`];
+  if (route) return route(request, response, url);
+  if (parts[1] === 'events' && parts.length === 3) {
+    const body = (await readBody(request)).toString();
+    const reply = analytics.handle(request.method, parts[2], request.headers.authorization, body);
+    if (reply) return send(response, reply[0], reply[1]);
+  } else {
+    await readBody(request);
+  }
+  return send(response, 404, JSON.stringify({ error: 'not found' }));
 }
 
 function serve(request, response) {
@@ -88,6 +141,9 @@ function serve(request, response) {
 const trusted = https.createServer(tls('server'), serve);
 const untrusted = https.createServer(tls('rogue-server'), serve);
 trusted.keepAliveTimeout = 30000;
+trusted.on('upgrade', (request, socket, head) => {
+  signalling.upgrade(request, socket, head, new URL(request.url, `https://${host}:${port}`));
+});
 
 let listening = 0;
 function ready() {
@@ -98,5 +154,8 @@ trusted.listen(port, host, ready);
 untrusted.listen(untrustedPort, host, ready);
 
 for (const signal of ['SIGTERM', 'SIGINT']) {
-  process.on(signal, () => process.exit(0));
+  process.on(signal, () => {
+    signalling.close();
+    process.exit(0);
+  });
 }

@@ -1,0 +1,92 @@
+'use strict';
+// The stand-in's WebRTC peer: it decodes the voice it receives and sends it
+// back re-encoded, unchanged ("echo") or ring-modulated ("ring") so that a
+// person listening hears that it went through the service.
+
+const {
+  RTCPeerConnection,
+  nonstandard: { RTCAudioSink, RTCAudioSource },
+} = require('@roamhq/wrtc');
+
+const ringFrequencyHz = 60;
+const idleTimeoutMs = 10000;
+
+function ringModulator() {
+  let phase = 0;
+  return (data) => {
+    const step = (2 * Math.PI * ringFrequencyHz) / data.sampleRate;
+    const samples = new Int16Array(data.samples.length);
+    for (let frame = 0; frame < data.numberOfFrames; frame += 1) {
+      const gain = Math.sin(phase);
+      phase = (phase + step) % (2 * Math.PI);
+      for (let channel = 0; channel < data.channelCount; channel += 1) {
+        const at = frame * data.channelCount + channel;
+        samples[at] = Math.round(data.samples[at] * gain);
+      }
+    }
+    return { ...data, samples };
+  };
+}
+
+function gatheringComplete(pc) {
+  if (pc.iceGatheringState === 'complete') return Promise.resolve();
+  return new Promise((resolve) => {
+    pc.addEventListener('icegatheringstatechange', () => {
+      if (pc.iceGatheringState === 'complete') resolve();
+    });
+  });
+}
+
+// Answers an offer. Resolves to the answer description; the peer lives on
+// after the signalling socket closes and ends itself after `endAfterS`
+// seconds (when given), when the connection fails, or when nothing arrives
+// for a while.
+async function answerOffer(offer, {
+  transform = 'echo', endAfterS = null, stunUrl, onEnded = () => {},
+}) {
+  const pc = new RTCPeerConnection({ iceServers: stunUrl ? [{ urls: stunUrl }] : [] });
+  const source = new RTCAudioSource();
+  const outgoing = source.createTrack();
+  const shape = transform === 'ring' ? ringModulator() : (data) => data;
+  let sink = null;
+  let idleTimer = null;
+  let ended = false;
+
+  const end = () => {
+    if (ended) return;
+    ended = true;
+    clearTimeout(idleTimer);
+    if (sink) sink.stop();
+    outgoing.stop();
+    pc.close();
+    onEnded();
+  };
+  const rearmIdleTimer = () => {
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(end, idleTimeoutMs);
+  };
+
+  pc.ontrack = (event) => {
+    sink = new RTCAudioSink(event.track);
+    sink.ondata = (data) => {
+      rearmIdleTimer();
+      source.onData(shape(data));
+    };
+  };
+  pc.onconnectionstatechange = () => {
+    if (pc.connectionState === 'failed') end();
+  };
+
+  await pc.setRemoteDescription({ type: offer.type, sdp: offer.sdp });
+  const [transceiver] = pc.getTransceivers();
+  if (!transceiver) throw new Error('the offer has no media section');
+  transceiver.direction = 'sendrecv';
+  await transceiver.sender.replaceTrack(outgoing);
+  await pc.setLocalDescription(await pc.createAnswer());
+  await gatheringComplete(pc);
+  rearmIdleTimer();
+  if (endAfterS !== null) setTimeout(end, endAfterS * 1000);
+  return { answer: pc.localDescription, end };
+}
+
+module.exports = { answerOffer };

@@ -1,0 +1,112 @@
+'use strict';
+// The "/ws?token=..." signalling endpoint: session settings and offer in,
+// one answer out. How the stand-in behaves is chosen per connection by
+// query parameters of the address, or for a token through
+// POST /test/signalling (query parameters win):
+//   mode=echo (default) | close | garbage | nosdp | silent | refuse
+//   code, reason      close code and reason for mode=close
+//   close_on=settings | offer (default)   when mode=close closes
+//   transform=echo | ring   what the peer does to the voice; the default is
+//                           $TALVERO_CONVERSION_TRANSFORM, else echo
+//   end_after_s=N     the peer ends the track N seconds after answering
+
+const { WebSocketServer } = require('ws');
+const { verifyToken } = require('./tokens');
+const { answerOffer } = require('./echo_peer');
+
+const behaviourKeys = ['mode', 'code', 'reason', 'close_on', 'transform', 'end_after_s'];
+
+class Signalling {
+  constructor({ stunUrl }) {
+    this.stunUrl = stunUrl;
+    this.server = new WebSocketServer({ noServer: true });
+    this.behaviours = new Map(); // token -> behaviour
+    this.sessions = []; // what each connection received, for the tests
+    this.peers = new Set();
+  }
+
+  setBehaviour(token, behaviour) {
+    this.behaviours.set(token, behaviour);
+  }
+
+  behaviourFor(url) {
+    const token = url.searchParams.get('token');
+    const behaviour = {
+      mode: 'echo',
+      close_on: 'offer',
+      transform: process.env.TALVERO_CONVERSION_TRANSFORM || 'echo',
+      ...(this.behaviours.get(token) || {}),
+    };
+    for (const key of behaviourKeys) {
+      if (url.searchParams.has(key)) behaviour[key] = url.searchParams.get(key);
+    }
+    return behaviour;
+  }
+
+  // The HTTPS server's 'upgrade' event.
+  upgrade(request, socket, head, url) {
+    const refuse = (status, text) => {
+      socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+    };
+    if (url.pathname !== '/ws') return refuse(404, 'Not Found');
+    if (!verifyToken(url.searchParams.get('token'))) return refuse(401, 'Unauthorized');
+    const behaviour = this.behaviourFor(url);
+    if (behaviour.mode === 'refuse') return refuse(503, 'Service Unavailable');
+    this.server.handleUpgrade(request, socket, head, (ws) => this.serve(ws, url, behaviour));
+    return undefined;
+  }
+
+  serve(ws, url, behaviour) {
+    const session = { token: url.searchParams.get('token'), behaviour, messages: [], closed: null };
+    this.sessions.push(session);
+    ws.on('close', (code, reason) => {
+      session.closed = { code, reason: reason.toString() };
+    });
+    ws.on('message', (data) => {
+      const text = data.toString();
+      session.messages.push(text);
+      this.onMessage(ws, session, text).catch((error) => {
+        console.error('signalling:', error);
+        ws.close(1011, 'internal error');
+      });
+    });
+  }
+
+  async onMessage(ws, session, text) {
+    const { behaviour } = session;
+    const message = JSON.parse(text);
+    const stage = message.type === 'session-settings' ? 'settings' : 'offer';
+    if (behaviour.mode === 'close' && behaviour.close_on === stage) {
+      ws.close(Number(behaviour.code || 1000), behaviour.reason || '');
+      return;
+    }
+    if (stage !== 'offer') return;
+    switch (behaviour.mode) {
+      case 'garbage':
+        ws.send('this is not JSON');
+        return;
+      case 'nosdp':
+        ws.send(JSON.stringify({ type: 'answer' }));
+        return;
+      case 'silent':
+        return;
+      default: {
+        let peer = null;
+        peer = await answerOffer(message, {
+          onEnded: () => this.peers.delete(peer),
+          transform: behaviour.transform,
+          endAfterS: behaviour.end_after_s !== undefined ? Number(behaviour.end_after_s) : null,
+          stunUrl: this.stunUrl,
+        });
+        this.peers.add(peer);
+        ws.send(JSON.stringify({ sdp: peer.answer.sdp, type: peer.answer.type }));
+      }
+    }
+  }
+
+  close() {
+    for (const peer of this.peers) peer.end();
+  }
+}
+
+module.exports = { Signalling };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "client/json.h"
+#include "client/webrtc_client.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace talvero {
+
+// The streaming client behind Qt signals. The backend moves it into the
+// conversion worker thread, whose start runs process(); the signals are
+// emitted on that thread and reach the backend queued.
+class QtClient final : public QObject {
+    Q_OBJECT
+
+public:
+    QtClient(audio::WebRTCAudioFrontend& audio_frontend, std::string address,
+             webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+
+    [[nodiscard]] std::optional<std::string> conversion_type() const { return rpc_backend.conversion_type(); }
+    void set_conversion_type(std::optional<std::string> value) { rpc_backend.set_conversion_type(std::move(value)); }
+    [[nodiscard]] std::optional<std::string> token() const { return rpc_backend.token(); }
+    void set_token(std::optional<std::string> value) { rpc_backend.set_token(std::move(value)); }
+    [[nodiscard]] std::optional<std::string> language() const { return rpc_backend.language(); }
+    void set_language(std::optional<std::string> value) { rpc_backend.set_language(std::move(value)); }
+    [[nodiscard]] std::optional<std::string> gender() const { return rpc_backend.gender(); }
+    void set_gender(std::optional<std::string> value) { rpc_backend.set_gender(std::move(value)); }
+    [[nodiscard]] std::optional<std::string> voice() const { return rpc_backend.voice(); }
+    void set_voice(std::optional<std::string> value) { rpc_backend.set_voice(std::move(value)); }
+    [[nodiscard]] std::optional<int> samplerate_in() const { return rpc_backend.in_samplerate(); }
+    [[nodiscard]] std::optional<int> samplerate_out() const { return rpc_backend.out_samplerate(); }
+
+    [[nodiscard]] Json voice_conversion_settings() { return rpc_backend.voice_conversion_settings(); }
+
+    // Runs one session; a failure that escapes it becomes signalClientError.
+    void process();
+    void close() { rpc_backend.close(); }
+    void stop() { rpc_backend.stop(); }
+    // See WebRTCCLient::expect_session.
+    void expect_session() { rpc_backend.expect_session(); }
+
+    [[nodiscard]] State engine_state() const noexcept { return rpc_backend.engine_state(); }
+
+signals:
+    void signalFinished();
+    void signalWarmedUp();
+    void signalClientError(const QString& text);
+
+private:
+    WebRTCCLient rpc_backend;
+};
+
+} // namespace talvero

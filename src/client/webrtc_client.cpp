@@ -1,0 +1,287 @@
+#include "client/webrtc_client.h"
+
+#include "audio/frontend.h"
+#include "auth/token_auth.h"
+#include "build_settings.h"
+#include "client/conversion_session.h"
+#include "client/exceptions.h"
+#include "client/session_error_text.h"
+#include "client/utils.h"
+
+#include <QSslCertificate>
+#include <QString>
+
+#include <stdexcept>
+#include <utility>
+
+namespace talvero {
+
+namespace {
+
+constexpr int opus_sample_rate_hz = 48000;
+
+// The platform's default TLS client set-up with the build's CA bundle added.
+QSslConfiguration signalling_tls()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!build::ca_bundle.empty()) {
+        tls.addCaCertificates(QSslCertificate::fromPath(QString::fromUtf8(build::ca_bundle.data(),
+                                                                          static_cast<qsizetype>(build::ca_bundle.size()))));
+    }
+    return tls;
+}
+
+} // namespace
+
+WebRTCCLient::WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
+                           webrtc::IceServers ice_servers)
+    : frontend_(frontend)
+    , network_address_(std::move(address))
+    , ice_servers_(std::move(ice_servers))
+    , ssl_context_(signalling_tls())
+{
+}
+
+WebRTCCLient::~WebRTCCLient() = default;
+
+std::optional<std::string> WebRTCCLient::conversion_type() const
+{
+    return read_locked(conversion_type_);
+}
+
+void WebRTCCLient::set_conversion_type(std::optional<std::string> value)
+{
+    write_locked(conversion_type_, std::move(value));
+}
+
+std::optional<std::string> WebRTCCLient::language() const
+{
+    return read_locked(language_);
+}
+
+void WebRTCCLient::set_language(std::optional<std::string> value)
+{
+    write_locked(language_, std::move(value));
+}
+
+std::optional<std::string> WebRTCCLient::gender() const
+{
+    return read_locked(gender_);
+}
+
+void WebRTCCLient::set_gender(std::optional<std::string> value)
+{
+    write_locked(gender_, std::move(value));
+}
+
+std::optional<std::string> WebRTCCLient::token() const
+{
+    return read_locked(token_);
+}
+
+void WebRTCCLient::set_token(std::optional<std::string> value)
+{
+    write_locked(token_, std::move(value));
+}
+
+std::optional<std::string> WebRTCCLient::voice() const
+{
+    return read_locked(voice_);
+}
+
+void WebRTCCLient::set_voice(std::optional<std::string> value)
+{
+    write_locked(voice_, std::move(value));
+}
+
+std::optional<std::string> WebRTCCLient::read_locked(const std::optional<std::string>& field) const
+{
+    const std::scoped_lock lock(fields_mutex_);
+    return field;
+}
+
+void WebRTCCLient::write_locked(std::optional<std::string>& field, std::optional<std::string> value)
+{
+    const std::scoped_lock lock(fields_mutex_);
+    field = std::move(value);
+}
+
+void WebRTCCLient::set_finished_callback(Callback finished_callback)
+{
+    const std::scoped_lock lock(fields_mutex_);
+    finished_callback_ = std::move(finished_callback);
+}
+
+void WebRTCCLient::set_warmup_callback(Callback warmedup_callback)
+{
+    const std::scoped_lock lock(fields_mutex_);
+    warmedup_callback_ = std::move(warmedup_callback);
+}
+
+void WebRTCCLient::set_error_callback(ErrorCallback error_callback)
+{
+    const std::scoped_lock lock(fields_mutex_);
+    error_callback_ = std::move(error_callback);
+}
+
+bool WebRTCCLient::is_warmed_up() const
+{
+    switch (engine_state_.load()) {
+    case State::WARMED_UP: return true;
+    case State::FAILED: throw std::runtime_error("Connection failed");
+    case State::PENDING:
+    case State::STARTED: break;
+    }
+    return false;
+}
+
+Json WebRTCCLient::voice_conversion_settings()
+{
+    http::RequestOptions options;
+    options.auth = auth::TokenAuth(token().value_or(std::string()));
+    const http::Response reply = session_http_.get("https://" + network_address_ + "/service_settings", options);
+    raise_for_status(reply);
+    Json settings = parse_json(reply.body);
+    if (!settings.is_object()) {
+        throw InvalidValueError("The service settings are not a JSON object");
+    }
+    settings["input_sample_rate"] = opus_sample_rate_hz;
+    settings["output_sample_rate"] = opus_sample_rate_hz;
+    return Json{{"convert_whisper", std::move(settings)}};
+}
+
+void WebRTCCLient::expect_session()
+{
+    loop_.arm();
+}
+
+void WebRTCCLient::process()
+{
+    {
+        const std::scoped_lock lock(session_mutex_);
+        in_samplerate_ = frontend_.in_samplerate();
+        out_samplerate_ = frontend_.out_samplerate();
+        out_blocksize_ = frontend_.out_blocksize();
+    }
+    session_ = std::make_unique<ConversionSession>(
+        *this, SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
+    loop_.run([this, session = session_.get()] { run_session(*session); });
+}
+
+QCoro::Task<> WebRTCCLient::run_session(ConversionSession& session)
+{
+    std::exception_ptr failure;
+    try {
+        co_await session.my_process();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !session.was_stopped()) {
+        exit_function(failure);
+    }
+}
+
+void WebRTCCLient::exit_function(const std::exception_ptr& failure) const
+{
+    ErrorCallback callback;
+    {
+        const std::scoped_lock lock(fields_mutex_);
+        callback = error_callback_;
+    }
+    if (callback) {
+        callback(session_error_text(failure));
+    }
+}
+
+void WebRTCCLient::finished() const
+{
+    Callback callback;
+    {
+        const std::scoped_lock lock(fields_mutex_);
+        callback = finished_callback_;
+    }
+    if (callback) {
+        callback();
+    }
+}
+
+void WebRTCCLient::warmed_up() const
+{
+    Callback callback;
+    {
+        const std::scoped_lock lock(fields_mutex_);
+        callback = warmedup_callback_;
+    }
+    if (callback) {
+        callback();
+    }
+}
+
+void WebRTCCLient::take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
+                                       const std::function<bool(std::span<const std::int16_t>)>& fill)
+{
+    const std::scoped_lock lock(session_mutex_);
+    cur_out_buffer_.insert(cur_out_buffer_.end(), samples.begin(), samples.end());
+    std::size_t taken = 0;
+    while (block_frames > 0 && cur_out_buffer_.size() - taken >= block_frames) {
+        if (!fill(std::span<const std::int16_t>(cur_out_buffer_).subspan(taken, block_frames))) {
+            break;
+        }
+        taken += block_frames;
+    }
+    cur_out_buffer_.erase(cur_out_buffer_.begin(), cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void WebRTCCLient::async_stop_stream()
+{
+    loop_.stop([this]() -> QCoro::Task<> {
+        if (session_) {
+            co_await session_->stop_stream();
+        }
+    });
+}
+
+void WebRTCCLient::end_session(void (audio::WebRTCAudioFrontend::*end_streams)())
+{
+    (frontend_.*end_streams)();
+    async_stop_stream();
+    engine_state_.store(State::PENDING);
+    const std::scoped_lock lock(session_mutex_);
+    cur_out_buffer_.clear();
+}
+
+void WebRTCCLient::stop()
+{
+    end_session(&audio::WebRTCAudioFrontend::stop);
+}
+
+void WebRTCCLient::close()
+{
+    end_session(&audio::WebRTCAudioFrontend::close);
+}
+
+std::optional<int> WebRTCCLient::in_samplerate() const
+{
+    const std::scoped_lock lock(session_mutex_);
+    return in_samplerate_;
+}
+
+std::optional<int> WebRTCCLient::out_samplerate() const
+{
+    const std::scoped_lock lock(session_mutex_);
+    return out_samplerate_;
+}
+
+std::optional<int> WebRTCCLient::out_blocksize() const
+{
+    const std::scoped_lock lock(session_mutex_);
+    return out_blocksize_;
+}
+
+std::size_t WebRTCCLient::pending_sample_count() const
+{
+    const std::scoped_lock lock(session_mutex_);
+    return cur_out_buffer_.size();
+}
+
+} // namespace talvero

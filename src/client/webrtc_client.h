@@ -1,0 +1,146 @@
+#pragma once
+
+#include "client/json.h"
+#include "platform/http/session.h"
+#include "platform/tasks/session_loop.h"
+#include "platform/webrtc/ice_servers.h"
+
+#include <QSslConfiguration>
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talvero {
+
+namespace audio {
+class WebRTCAudioFrontend;
+}
+
+class ConversionSession;
+
+// The engine state of the streaming client.
+enum class State : int {
+    PENDING = 1,   // no session is connected
+    STARTED = 2,   // declared; nothing sets it
+    WARMED_UP = 3, // connected, microphone attached
+    FAILED = 4,    // the peer connection failed
+};
+
+// The streaming client: one per program run, reused for every conversion.
+// The GUI thread writes the voice settings and the id token, asks for the
+// service settings and stops sessions; the conversion worker thread runs
+// each session in process().
+class WebRTCCLient {
+public:
+    using Callback = std::function<void()>;
+    using ErrorCallback = std::function<void(const std::string& text)>;
+
+    // `ice_servers`: those of the build unless a test names others.
+    WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
+                 webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+    ~WebRTCCLient();
+    WebRTCCLient(const WebRTCCLient&) = delete;
+    WebRTCCLient& operator=(const WebRTCCLient&) = delete;
+    WebRTCCLient(WebRTCCLient&&) = delete;
+    WebRTCCLient& operator=(WebRTCCLient&&) = delete;
+
+    [[nodiscard]] std::optional<std::string> conversion_type() const;
+    void set_conversion_type(std::optional<std::string> value);
+    [[nodiscard]] std::optional<std::string> language() const;
+    void set_language(std::optional<std::string> value);
+    [[nodiscard]] std::optional<std::string> gender() const;
+    void set_gender(std::optional<std::string> value);
+    [[nodiscard]] std::optional<std::string> token() const;
+    void set_token(std::optional<std::string> value);
+    [[nodiscard]] std::optional<std::string> voice() const;
+    void set_voice(std::optional<std::string> value);
+
+    void set_finished_callback(Callback finished_callback);
+    void set_warmup_callback(Callback warmedup_callback);
+    void set_error_callback(ErrorCallback error_callback);
+
+    // True when warmed up; throws std::runtime_error("Connection failed")
+    // when the peer connection failed.
+    [[nodiscard]] bool is_warmed_up() const;
+    [[nodiscard]] State engine_state() const noexcept { return engine_state_.load(); }
+
+    // The service settings record: {"convert_whisper": reply} with both
+    // sample rates forced to 48000. Blocks for the request; its failures
+    // reach the caller.
+    [[nodiscard]] Json voice_conversion_settings();
+
+    // Runs one session on the calling thread (the conversion worker) until
+    // stop() or close(); a failure before the session runs reaches the caller.
+    void process();
+    // End the running session from the GUI thread: the front end's streams
+    // are stopped (closed as well by close()), the peer connection closed.
+    void stop();
+    void close();
+    void async_stop_stream();
+
+    // Called on the GUI thread right before the worker starts process(): a
+    // stop that then arrives before the session's loop runs still ends that
+    // session.
+    void expect_session();
+
+    [[nodiscard]] std::optional<int> in_samplerate() const;
+    [[nodiscard]] std::optional<int> out_samplerate() const;
+    [[nodiscard]] std::optional<int> out_blocksize() const;
+    [[nodiscard]] std::size_t pending_sample_count() const;
+
+private:
+    friend class ConversionSession;
+
+    // Session-side hooks, on the worker thread.
+    void set_engine_state(State state) noexcept { engine_state_.store(state); }
+    void finished() const;
+    void warmed_up() const;
+    // Appends received samples and hands every full block to `fill`, which
+    // returns false once the front end's producer has ended.
+    void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
+                             const std::function<bool(std::span<const std::int16_t>)>& fill);
+
+    [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
+    void write_locked(std::optional<std::string>& field, std::optional<std::string> value);
+    QCoro::Task<> run_session(ConversionSession& session);
+    void exit_function(const std::exception_ptr& failure) const;
+    void end_session(void (audio::WebRTCAudioFrontend::*end_streams)());
+
+    audio::WebRTCAudioFrontend& frontend_;
+    std::string network_address_;
+    webrtc::IceServers ice_servers_;
+    QSslConfiguration ssl_context_;
+    http::Session session_http_;
+    platform::SessionLoop loop_;
+
+    mutable std::mutex fields_mutex_; // the five forwarded texts and the callbacks
+    std::optional<std::string> conversion_type_;
+    std::optional<std::string> token_;
+    std::optional<std::string> gender_;
+    std::optional<std::string> language_;
+    std::optional<std::string> voice_;
+    Callback finished_callback_;
+    Callback warmedup_callback_;
+    ErrorCallback error_callback_;
+
+    std::atomic<State> engine_state_{State::PENDING};
+
+    mutable std::mutex session_mutex_; // the device values and the pending samples
+    std::optional<int> in_samplerate_;
+    std::optional<int> out_samplerate_;
+    std::optional<int> out_blocksize_;
+    std::vector<std::int16_t> cur_out_buffer_;
+
+    std::unique_ptr<ConversionSession> session_; // the current or last session (worker thread)
+};
+
+} // namespace talvero

@@ -1,0 +1,72 @@
+#include "platform/capture/denoise_filter.h"
+
+#include "client/exceptions.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <array>
+#include <fmt/format.h>
+#include <string_view>
+
+namespace talvero::capture {
+
+namespace {
+
+void check(int result, std::string_view step)
+{
+    if (result < 0) {
+        throw InvalidValueError(
+            fmt::format("The denoise filter cannot be set up ({}): {}", step, av_error_text(result)));
+    }
+}
+
+AVFilterContext* find_filter(AVFilterGraph& graph, std::string_view filter_name)
+{
+    for (unsigned i = 0; i < graph.nb_filters; ++i) {
+        if (graph.filters[i]->filter->name == filter_name) {
+            return graph.filters[i];
+        }
+    }
+    throw InvalidValueError(fmt::format("The denoise filter lacks {}", filter_name));
+}
+
+} // namespace
+
+DenoiseFilter::DenoiseFilter(const AVCodecContext& decoder, int output_rate_hz)
+    : graph_(avfilter_graph_alloc())
+    , filtered_(av_frame_alloc())
+{
+    std::array<char, 128> layout{};
+    av_channel_layout_describe(&decoder.ch_layout, layout.data(), layout.size());
+    const auto description
+        = fmt::format("abuffer=time_base=1/{0}:sample_rate={0}:sample_fmt={1}:channel_layout={2},"
+                      "afftdn,aformat=sample_fmts=s16:sample_rates={3}:channel_layouts=mono,abuffersink",
+            decoder.sample_rate, av_get_sample_fmt_name(decoder.sample_fmt), layout.data(), output_rate_hz);
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = nullptr;
+    // The filter runs on the capture's thread alone: no slice threads.
+    graph_->nb_threads = 1;
+    const int parsed = avfilter_graph_parse2(graph_.get(), description.c_str(), &inputs, &outputs);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    check(parsed, "parse");
+    check(avfilter_graph_config(graph_.get(), nullptr), "configure");
+    source_ = find_filter(*graph_, "abuffer");
+    sink_ = find_filter(*graph_, "abuffersink");
+}
+
+void DenoiseFilter::filter(AVFrame& frame, const SampleHandler& handler)
+{
+    check(av_buffersrc_add_frame_flags(source_, &frame, AV_BUFFERSRC_FLAG_KEEP_REF), "feed");
+    while (av_buffersink_get_frame(sink_, filtered_.get()) >= 0) {
+        const auto* samples = reinterpret_cast<const std::int16_t*>(filtered_->data[0]);
+        handler(std::span(samples, static_cast<std::size_t>(filtered_->nb_samples)));
+        av_frame_unref(filtered_.get());
+    }
+}
+
+} // namespace talvero::capture

@@ -1,0 +1,117 @@
+#include "platform/capture/microphone_capture.h"
+
+#include "client/exceptions.h"
+#include "client/utils.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <string>
+
+namespace talvero::capture {
+
+namespace {
+
+[[noreturn]] void fail_to_open(const CaptureInput& input, const std::string& why)
+{
+    throw InvalidValueError(
+        fmt::format("Cannot open the microphone \"{}\" ({}): {}", input.url, input.format, why));
+}
+
+} // namespace
+
+MicrophoneCapture::MicrophoneCapture(const CaptureInput& input, int sample_rate_hz, SampleHandler handler)
+    : sample_rate_hz_(sample_rate_hz)
+    , handler_(std::move(handler))
+{
+    avdevice_register_all();
+    const AVInputFormat* format = av_find_input_format(input.format.c_str());
+    if (format == nullptr) {
+        fail_to_open(input, "FFmpeg has no such input format");
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    context->interrupt_callback = AVIOInterruptCB{&MicrophoneCapture::interrupt_requested, this};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "sample_rate", std::to_string(sample_rate_hz).c_str(), 0);
+    const int opened = avformat_open_input(&context, input.url.c_str(), format, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        fail_to_open(input, av_error_text(opened)); // FFmpeg freed the context
+    }
+    input_.reset(context);
+
+    if (const int found = avformat_find_stream_info(input_.get(), nullptr); found < 0) {
+        fail_to_open(input, av_error_text(found));
+    }
+    const AVCodec* codec = nullptr;
+    stream_index_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream_index_ < 0 || codec == nullptr) {
+        fail_to_open(input, "no audio stream");
+    }
+    decoder_.reset(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder_.get(), input_->streams[stream_index_]->codecpar);
+    if (const int result = avcodec_open2(decoder_.get(), codec, nullptr); result < 0) {
+        fail_to_open(input, av_error_text(result));
+    }
+    // Device inputs leave the channel order unspecified; the filter needs one.
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int channels = decoder_->ch_layout.nb_channels;
+        av_channel_layout_uninit(&decoder_->ch_layout);
+        av_channel_layout_default(&decoder_->ch_layout, channels);
+    }
+    filter_ = std::make_unique<DenoiseFilter>(*decoder_, sample_rate_hz_);
+    thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+}
+
+MicrophoneCapture::~MicrophoneCapture()
+{
+    stopping_.store(true);
+    thread_.request_stop();
+}
+
+int MicrophoneCapture::interrupt_requested(void* capture) noexcept
+{
+    return static_cast<MicrophoneCapture*>(capture)->stopping_.load() ? 1 : 0;
+}
+
+void MicrophoneCapture::run(const std::stop_token& stop) noexcept
+{
+    pthread_setname_np(pthread_self(), "capture");
+    const auto logger = get_logger("client.webrtc");
+    try {
+        const PacketHandle packet(av_packet_alloc());
+        const FrameHandle frame(av_frame_alloc());
+        while (!stop.stop_requested()) {
+            const int read = av_read_frame(input_.get(), packet.get());
+            if (read == AVERROR(EAGAIN)) {
+                continue;
+            }
+            if (read < 0) {
+                if (!stop.stop_requested()) {
+                    SPDLOG_LOGGER_ERROR(logger, "Microphone capture ended: {}", av_error_text(read));
+                }
+                break;
+            }
+            if (packet->stream_index == stream_index_) {
+                avcodec_send_packet(decoder_.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+            while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
+                av_channel_layout_uninit(&frame->ch_layout);
+                av_channel_layout_copy(&frame->ch_layout, &decoder_->ch_layout);
+                filter_->filter(*frame, handler_);
+                av_frame_unref(frame.get());
+            }
+        }
+    } catch (const std::exception& failure) {
+        SPDLOG_LOGGER_ERROR(logger, "Microphone capture failed: {}", failure.what());
+    }
+    running_.store(false);
+}
+
+} // namespace talvero::capture

@@ -1,0 +1,75 @@
+#include "platform/webrtc/ice_servers.h"
+
+#include "build_settings.h"
+#include "client/exceptions.h"
+
+#include <array>
+
+namespace talvero::webrtc {
+
+namespace {
+
+constexpr std::string_view turn_default_port = "3478";
+
+std::string percent_encoded(std::string_view text)
+{
+    constexpr std::array<char, 16> hex_digits
+        = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string encoded;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved) {
+            encoded += character;
+        } else {
+            encoded += '%';
+            encoded += hex_digits.at(byte >> 4U);
+            encoded += hex_digits.at(byte & 0x0FU);
+        }
+    }
+    return encoded;
+}
+
+std::string_view first_of_list(std::string_view list)
+{
+    return list.substr(0, list.find(';'));
+}
+
+} // namespace
+
+IceServers ice_servers_from_build_settings(IceTransportPolicy policy)
+{
+    IceServers servers;
+    servers.policy = policy;
+    if (const auto stun = first_of_list(build::stun_servers); !stun.empty()) {
+        servers.stun_url = std::string(stun);
+    }
+    if (!build::turn_host.empty()) {
+        servers.turn = TurnServer{std::string(build::turn_host), std::string(build::turn_user),
+            std::string(build::turn_credential)};
+    }
+    return servers;
+}
+
+std::string stun_server_url(std::string_view stun_url)
+{
+    for (const std::string_view scheme : {"stun://", "stun:"}) {
+        if (stun_url.starts_with(scheme)) {
+            return "stun://" + std::string(stun_url.substr(scheme.size()));
+        }
+    }
+    throw InvalidValueError("Not a STUN server address: " + std::string(stun_url));
+}
+
+std::string turn_server_url(const TurnServer& server)
+{
+    std::string host = server.host;
+    if (host.find(':') == std::string::npos) {
+        host += ':';
+        host += turn_default_port;
+    }
+    return "turn://" + percent_encoded(server.user) + ':' + percent_encoded(server.credential) + '@' + host;
+}
+
+} // namespace talvero::webrtc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvero::webrtc {
+
+// Whether candidates other than TURN relays may be used.
+enum class IceTransportPolicy { all, relay_only };
+
+struct TurnServer {
+    std::string host; // host[:port]; no port means the TURN default 3478
+    std::string user;
+    std::string credential;
+};
+
+// The ICE servers of one peer connection. The ICE agent takes one STUN
+// server only.
+struct IceServers {
+    std::optional<std::string> stun_url; // "stun:host:port"
+    std::optional<TurnServer> turn;
+    IceTransportPolicy policy = IceTransportPolicy::all;
+};
+
+// The first STUN server of the build's list and the build's TURN server.
+[[nodiscard]] IceServers ice_servers_from_build_settings(IceTransportPolicy policy = IceTransportPolicy::all);
+
+// "stun:host:port" (or "stun://host:port") as the ICE agent wants it:
+// "stun://host:port". InvalidValueError for another scheme.
+[[nodiscard]] std::string stun_server_url(std::string_view stun_url);
+
+// "turn://user:credential@host:port" with user and credential
+// percent-encoded: a raw ':' or '@' in them would silently give no relay
+// candidate.
+[[nodiscard]] std::string turn_server_url(const TurnServer& server);
+
+} // namespace talvero::webrtc

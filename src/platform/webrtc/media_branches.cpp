@@ -1,0 +1,98 @@
+#include "platform/webrtc/media_branches.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <fmt/format.h>
+#include <stdexcept>
+#include <string>
+
+namespace talvero::webrtc {
+
+namespace {
+
+GstElementHandle parse_bin(const std::string& description)
+{
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    if (bin == nullptr) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("Cannot build the media branch: " + message);
+    }
+    g_clear_error(&error); // a recoverable warning, if any
+    return GstElementHandle(GST_ELEMENT(gst_object_ref_sink(bin)));
+}
+
+GstFlowReturn on_new_sample(GstAppSink* sink, gpointer data)
+{
+    const auto& handlers = *static_cast<ReceiveHandlers*>(data);
+    const GstSampleHandle sample(gst_app_sink_pull_sample(sink));
+    if (!sample) {
+        return GST_FLOW_EOS;
+    }
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    GstMapInfo map{};
+    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return GST_FLOW_OK;
+    }
+    AudioFrame frame;
+    const auto* first = reinterpret_cast<const std::int16_t*>(map.data);
+    frame.interleaved_samples.assign(first, first + map.size / sizeof(std::int16_t));
+    gst_buffer_unmap(buffer, &map);
+    handlers.on_frame(std::move(frame));
+    return GST_FLOW_OK;
+}
+
+void on_end_of_stream(GstAppSink* /*sink*/, gpointer data)
+{
+    static_cast<ReceiveHandlers*>(data)->on_end_of_stream();
+}
+
+void delete_handlers(gpointer data) noexcept
+{
+    delete static_cast<ReceiveHandlers*>(data);
+}
+
+} // namespace
+
+SendBranch make_send_branch(int sample_rate_hz, std::uint32_t ssrc)
+{
+    auto bin = parse_bin(
+        fmt::format("appsrc name=source is-live=true format=time do-timestamp=true "
+                    "caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels=1 "
+                    "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
+                    "! rtpopuspay pt={} ssrc={} "
+                    "! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+                    "payload={},encoding-params=(string)2,ssrc=(uint){}\"",
+            sample_rate_hz, opus_payload_type, ssrc, opus_payload_type, ssrc));
+    GstElementHandle appsrc(gst_bin_get_by_name(GST_BIN(bin.get()), "source"));
+    return SendBranch{std::move(bin), std::move(appsrc)};
+}
+
+GstCapsHandle opus_codec_preferences(std::uint32_t ssrc)
+{
+    return GstCapsHandle(gst_caps_from_string(
+        fmt::format("application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload={},"
+                    "encoding-params=(string)2,ssrc=(uint){}",
+            opus_payload_type, ssrc)
+            .c_str()));
+}
+
+GstElementHandle make_receive_branch(ReceiveHandlers handlers)
+{
+    auto bin = parse_bin(
+        fmt::format("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
+                    "! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels={} "
+                    "! audiobuffersplit output-buffer-duration=1/50 ! appsink name=sink sync=false",
+            AudioFrame::sample_rate_hz, AudioFrame::channel_count));
+    const GstElementHandle sink(gst_bin_get_by_name(GST_BIN(bin.get()), "sink"));
+    GstAppSinkCallbacks callbacks{};
+    callbacks.eos = &on_end_of_stream;
+    callbacks.new_sample = &on_new_sample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks,
+        new ReceiveHandlers(std::move(handlers)), // owned by the sink until delete_handlers
+        &delete_handlers);
+    return bin;
+}
+
+} // namespace talvero::webrtc

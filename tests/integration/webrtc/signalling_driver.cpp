@@ -1,0 +1,82 @@
+#include "signalling_driver.h"
+
+#include "client/json.h"
+
+#include <QCoroWebSocket>
+#include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace talvero::test {
+
+namespace {
+
+constexpr std::chrono::seconds socket_timeout{10};
+
+QByteArray base64url(const QByteArray& bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString close_text(const QWebSocket& socket)
+{
+    return QStringLiteral("signalling closed: %1 %2").arg(socket.closeCode()).arg(socket.closeReason());
+}
+
+} // namespace
+
+QUrl SignallingDriver::address(const QString& behaviour)
+{
+    const auto token = token_for(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return QUrl(QStringLiteral("wss://127.0.0.1:8443/ws?token=") + token + behaviour);
+}
+
+QString SignallingDriver::token_for(const QString& user_id)
+{
+    const auto header = base64url(R"({"alg":"none","typ":"JWT"})");
+    const auto claims = base64url(
+        QStringLiteral(R"({"aud":"demo-talvero","user_id":"%1","sub":"%1"})").arg(user_id).toUtf8());
+    return QString::fromLatin1(header + '.' + claims + '.');
+}
+
+QCoro::Task<> SignallingDriver::negotiate(
+    webrtc::PeerConnection& connection, const QUrl& address, const AnswerEdit& edit)
+{
+    QWebSocket socket;
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QStringLiteral(TALVERO_TEST_CERTS_DIR "/ca.pem"));
+    socket.setSslConfiguration(tls);
+    if (!co_await qCoro(socket).open(address, socket_timeout)) {
+        throw std::runtime_error("signalling did not open: " + socket.errorString().toStdString());
+    }
+    const Json settings{{"settings", {{"language", "english"}, {"gender", "male"}, {"voice", nullptr}}},
+        {"type", "session-settings"}};
+    socket.sendTextMessage(QString::fromStdString(to_wire_json(settings)));
+
+    const auto offer = co_await connection.create_offer();
+    co_await connection.set_local_description(offer);
+    const auto local = connection.local_description().value();
+    socket.sendTextMessage(
+        QString::fromStdString(to_wire_json(Json{{"sdp", local.sdp}, {"type", local.type}})));
+
+    auto messages = qCoro(socket).textMessages(socket_timeout);
+    auto message = co_await messages.begin();
+    if (message == messages.end()) {
+        throw std::runtime_error(close_text(socket).toStdString());
+    }
+    const Json answer = parse_json((*message).toStdString());
+    std::string sdp = answer.at("sdp").get<std::string>();
+    if (edit) {
+        sdp = edit(std::move(sdp));
+    }
+    // Named: g++ 12 destroys a temporary of a co_await expression twice.
+    const webrtc::SessionDescription remote{answer.at("type").get<std::string>(), std::move(sdp)};
+    co_await connection.set_remote_description(remote);
+    socket.close();
+}
+
+} // namespace talvero::test

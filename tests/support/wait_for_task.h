@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace talvero::test {
+
+// Runs this thread's event loop until the task has finished and returns its
+// result or rethrows its failure; std::runtime_error after `timeout`.
+// (QCoro::waitFor never returns when the task fails.)
+template <typename T>
+T wait_for(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
+{
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> result;
+    std::exception_ptr failure;
+    bool done = false;
+    const auto run = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    };
+    auto runner = run();
+    if (!QTest::qWaitFor([&done] { return done; }, static_cast<int>(timeout.count()))) {
+        throw std::runtime_error("the task did not finish in time");
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
+
+} // namespace talvero::test
