@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 
 // How long a stop waits for the session body to come to its end.
 constexpr auto session_end_timeout = 5s;
+// The WebRTC layer may stay "connecting" for good when the peer cannot be
+// reached, without ever reporting "failed": the warm-up wait gives up then.
+constexpr auto warm_up_timeout = 15s;
 
 const std::shared_ptr<spdlog::logger>& log()
 {
@@ -95,23 +98,23 @@ QCoro::Task<> ConversionSession::my_process()
     options.send_sample_rate_hz = parameters_.in_samplerate.value_or(options.send_sample_rate_hz);
     pc_ = std::make_unique<webrtc::PeerConnection>(std::move(options));
     QObject::connect(pc_.get(), &webrtc::PeerConnection::connection_state_changed, pc_.get(),
-                     [this](webrtc::ConnectionState state) { on_connectionstatechange(state); });
+        [this](webrtc::ConnectionState state) { on_connectionstatechange(state); });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::error, pc_.get(),
-                     [this](const QString& message) { on_error(message); });
+        [this](const QString& message) { on_error(message); });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::signaling_state_changed, pc_.get(),
-                     [](webrtc::SignalingState state) {
-                         SPDLOG_LOGGER_INFO(log(), "pc.signalingState: {}", webrtc::to_string(state));
-                     });
+        [](webrtc::SignalingState state) {
+            SPDLOG_LOGGER_INFO(log(), "pc.signalingState: {}", webrtc::to_string(state));
+        });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::ice_gathering_state_changed, pc_.get(),
-                     [](webrtc::IceGatheringState state) {
-                         SPDLOG_LOGGER_INFO(log(), "pc.iceGatheringState: {}", webrtc::to_string(state));
-                     });
+        [](webrtc::IceGatheringState state) {
+            SPDLOG_LOGGER_INFO(log(), "pc.iceGatheringState: {}", webrtc::to_string(state));
+        });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::ice_connection_state_changed, pc_.get(),
-                     [](webrtc::IceConnectionState state) {
-                         SPDLOG_LOGGER_INFO(log(), "pc.iceConnectionState: {}", webrtc::to_string(state));
-                     });
+        [](webrtc::IceConnectionState state) {
+            SPDLOG_LOGGER_INFO(log(), "pc.iceConnectionState: {}", webrtc::to_string(state));
+        });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::track, pc_.get(),
-                     [this](webrtc::RemoteAudioTrack* track) { on_track(track); });
+        [this](webrtc::RemoteAudioTrack* track) { on_track(track); });
     pc_->add_audio_transceiver(webrtc::TransceiverDirection::sendrecv);
 
     int frame_count = 0;
@@ -126,7 +129,8 @@ QCoro::Task<> ConversionSession::my_process()
         }
         // The first channel of the interleaved pairs.
         first_channel_.clear();
-        for (std::size_t i = 0; i < frame.interleaved_samples.size(); i += webrtc::AudioFrame::channel_count) {
+        for (std::size_t i = 0; i < frame.interleaved_samples.size();
+             i += webrtc::AudioFrame::channel_count) {
             first_channel_.push_back(frame.interleaved_samples[i]);
         }
         ++frame_count;
@@ -143,8 +147,8 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
         signalling_ = &channel;
         try {
             // Named, not temporary: g++ 12 mishandles temporaries inside co_await.
-            const QUrl address(QString::fromStdString("wss://" + client_.network_address_
-                                                      + "/ws?token=" + client_.token().value_or("")));
+            const QUrl address(QString::fromStdString(
+                "wss://" + client_.network_address_ + "/ws?token=" + client_.token().value_or("")));
             co_await channel.open(address);
             co_await negotiate(channel);
         } catch (...) {
@@ -177,11 +181,11 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
 
 QCoro::Task<> ConversionSession::negotiate(SignallingChannel& channel)
 {
-    const Json settings{{"settings",
-                         Json{{"language", text_or_null(client_.language())},
-                              {"gender", text_or_null(client_.gender())},
-                              {"voice", text_or_null(client_.voice())}}},
-                        {"type", "session-settings"}};
+    const Json settings{
+        {"settings",
+            Json{{"language", text_or_null(client_.language())}, {"gender", text_or_null(client_.gender())},
+                {"voice", text_or_null(client_.voice())}}},
+        {"type", "session-settings"}};
     channel.send(QString::fromStdString(to_wire_json(settings)));
 
     webrtc::SessionDescription offer = co_await pc_->create_offer();
@@ -202,6 +206,7 @@ QCoro::Task<> ConversionSession::negotiate(SignallingChannel& channel)
 
 QCoro::Task<> ConversionSession::wait_until_warmed_up()
 {
+    const auto deadline = std::chrono::steady_clock::now() + warm_up_timeout;
     while (!client_.is_warmed_up()) {
         if (capture_failure_) {
             std::rethrow_exception(capture_failure_);
@@ -209,7 +214,11 @@ QCoro::Task<> ConversionSession::wait_until_warmed_up()
         if (stopped_) {
             throw std::runtime_error("The session was stopped");
         }
-        co_await cond_var_.wait();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !co_await cond_var_.wait(left)) {
+            throw std::runtime_error("Connection failed");
+        }
     }
 }
 
@@ -250,8 +259,8 @@ void ConversionSession::start_capture()
 {
     const std::string device = capture_device_name(client_.frontend_.in_device().value_or(std::string()));
     // The capture's thread pushes straight into the send branch.
-    audio_player_ = std::make_unique<capture::MicrophoneCapture>(
-        capture::capture_input_for_device(device), parameters_.in_samplerate.value_or(0),
+    audio_player_ = std::make_unique<capture::MicrophoneCapture>(capture::capture_input_for_device(device),
+        parameters_.in_samplerate.value_or(0),
         [sender = pc_->audio_sender()](std::span<const std::int16_t> samples) { sender->push(samples); });
 }
 

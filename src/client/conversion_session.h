@@ -75,8 +75,8 @@ private:
     webrtc::RemoteAudioTrack* audio_track_ = nullptr; // owned by pc_
     std::unique_ptr<capture::MicrophoneCapture> audio_player_;
     SignallingChannel* signalling_ = nullptr; // while negotiating
-    platform::Notification cond_var_;         // the engine state changed
-    platform::Notification ended_;            // my_process returned
+    platform::Notification cond_var_; // the engine state changed
+    platform::Notification ended_; // my_process returned
     std::vector<std::int16_t> first_channel_; // reused for every frame
     std::exception_ptr capture_failure_;
     double time_in_ = 0;

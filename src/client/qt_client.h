@@ -19,10 +19,13 @@ class QtClient final : public QObject {
 
 public:
     QtClient(audio::WebRTCAudioFrontend& audio_frontend, std::string address,
-             webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
 
     [[nodiscard]] std::optional<std::string> conversion_type() const { return rpc_backend.conversion_type(); }
-    void set_conversion_type(std::optional<std::string> value) { rpc_backend.set_conversion_type(std::move(value)); }
+    void set_conversion_type(std::optional<std::string> value)
+    {
+        rpc_backend.set_conversion_type(std::move(value));
+    }
     [[nodiscard]] std::optional<std::string> token() const { return rpc_backend.token(); }
     void set_token(std::optional<std::string> value) { rpc_backend.set_token(std::move(value)); }
     [[nodiscard]] std::optional<std::string> language() const { return rpc_backend.language(); }

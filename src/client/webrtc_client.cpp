@@ -25,16 +25,16 @@ QSslConfiguration signalling_tls()
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     if (!build::ca_bundle.empty()) {
-        tls.addCaCertificates(QSslCertificate::fromPath(QString::fromUtf8(build::ca_bundle.data(),
-                                                                          static_cast<qsizetype>(build::ca_bundle.size()))));
+        tls.addCaCertificates(QSslCertificate::fromPath(
+            QString::fromUtf8(build::ca_bundle.data(), static_cast<qsizetype>(build::ca_bundle.size()))));
     }
     return tls;
 }
 
 } // namespace
 
-WebRTCCLient::WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
-                           webrtc::IceServers ice_servers)
+WebRTCCLient::WebRTCCLient(
+    audio::WebRTCAudioFrontend& frontend, std::string address, webrtc::IceServers ice_servers)
     : frontend_(frontend)
     , network_address_(std::move(address))
     , ice_servers_(std::move(ice_servers))
@@ -139,7 +139,8 @@ Json WebRTCCLient::voice_conversion_settings()
 {
     http::RequestOptions options;
     options.auth = auth::TokenAuth(token().value_or(std::string()));
-    const http::Response reply = session_http_.get("https://" + network_address_ + "/service_settings", options);
+    const http::Response reply
+        = session_http_.get("https://" + network_address_ + "/service_settings", options);
     raise_for_status(reply);
     Json settings = parse_json(reply.body);
     if (!settings.is_object()) {
@@ -218,7 +219,7 @@ void WebRTCCLient::warmed_up() const
 }
 
 void WebRTCCLient::take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-                                       const std::function<bool(std::span<const std::int16_t>)>& fill)
+    const std::function<bool(std::span<const std::int16_t>)>& fill)
 {
     const std::scoped_lock lock(session_mutex_);
     cur_out_buffer_.insert(cur_out_buffer_.end(), samples.begin(), samples.end());
@@ -229,7 +230,8 @@ void WebRTCCLient::take_pending_blocks(std::span<const std::int16_t> samples, st
         }
         taken += block_frames;
     }
-    cur_out_buffer_.erase(cur_out_buffer_.begin(), cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+    cur_out_buffer_.erase(
+        cur_out_buffer_.begin(), cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void WebRTCCLient::async_stop_stream()

@@ -29,10 +29,10 @@ class ConversionSession;
 
 // The engine state of the streaming client.
 enum class State : int {
-    PENDING = 1,   // no session is connected
-    STARTED = 2,   // declared; nothing sets it
+    PENDING = 1, // no session is connected
+    STARTED = 2, // declared; nothing sets it
     WARMED_UP = 3, // connected, microphone attached
-    FAILED = 4,    // the peer connection failed
+    FAILED = 4, // the peer connection failed
 };
 
 // The streaming client: one per program run, reused for every conversion.
@@ -46,7 +46,7 @@ public:
 
     // `ice_servers`: those of the build unless a test names others.
     WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
-                 webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
     ~WebRTCCLient();
     WebRTCCLient(const WebRTCCLient&) = delete;
     WebRTCCLient& operator=(const WebRTCCLient&) = delete;
@@ -107,7 +107,7 @@ private:
     // Appends received samples and hands every full block to `fill`, which
     // returns false once the front end's producer has ended.
     void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-                             const std::function<bool(std::span<const std::int16_t>)>& fill);
+        const std::function<bool(std::span<const std::int16_t>)>& fill);
 
     [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
     void write_locked(std::optional<std::string>& field, std::optional<std::string> value);

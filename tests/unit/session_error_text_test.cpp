@@ -15,23 +15,22 @@ struct ExplainCase {
     const char* text;
 };
 
-class Explain : public testing::TestWithParam<ExplainCase> {};
+class Explain : public testing::TestWithParam<ExplainCase> { };
 
 TEST_P(Explain, GivesTheTextForCodeAndReason)
 {
     EXPECT_EQ(_explain(GetParam().code, GetParam().reason), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, Explain,
+INSTANTIATE_TEST_SUITE_P(Codes, Explain,
     testing::Values(ExplainCase{"too_many", 1013, std::nullopt, "Too many user connections"},
-                    ExplainCase{"reason_wins", 1013, "Queue full", "Queue full"},
-                    ExplainCase{"unsupported_empty_reason", 1003, "", "Unsupported Data"},
-                    ExplainCase{"abnormal", 1006, "", "Service or network problem"},
-                    ExplainCase{"refused", -1, std::nullopt, "Service or network problem"},
-                    ExplainCase{"normal", 1000, std::nullopt, "Service or network problem"},
-                    ExplainCase{"other_with_reason", -3, "Connection failed", "Connection failed"},
-                    ExplainCase{"own_code", 4000, "Voice not available", "Voice not available"}),
+        ExplainCase{"reason_wins", 1013, "Queue full", "Queue full"},
+        ExplainCase{"unsupported_empty_reason", 1003, "", "Unsupported Data"},
+        ExplainCase{"abnormal", 1006, "", "Service or network problem"},
+        ExplainCase{"refused", -1, std::nullopt, "Service or network problem"},
+        ExplainCase{"normal", 1000, std::nullopt, "Service or network problem"},
+        ExplainCase{"other_with_reason", -3, "Connection failed", "Connection failed"},
+        ExplainCase{"own_code", 4000, "Voice not available", "Voice not available"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Explain, KeepsNoReasonBetweenCalls)
@@ -47,7 +46,7 @@ struct KindCase {
     const char* text;
 };
 
-class SessionErrorText : public testing::TestWithParam<KindCase> {};
+class SessionErrorText : public testing::TestWithParam<KindCase> { };
 
 TEST_P(SessionErrorText, FollowsTheExactKindOfTheFailure)
 {
@@ -63,20 +62,22 @@ public:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SessionErrorText,
-    testing::Values(
-        KindCase{"closed_1013", std::make_exception_ptr(WebSocketClosedError(1013, "")), "Too many user connections"},
+INSTANTIATE_TEST_SUITE_P(Kinds, SessionErrorText,
+    testing::Values(KindCase{"closed_1013", std::make_exception_ptr(WebSocketClosedError(1013, "")),
+                        "Too many user connections"},
         KindCase{"closed_1003", std::make_exception_ptr(WebSocketClosedError(1003, "")), "Unsupported Data"},
-        KindCase{"closed_with_reason", std::make_exception_ptr(WebSocketClosedError(4000, "Voice not available")),
-                 "Voice not available"},
+        KindCase{"closed_with_reason",
+            std::make_exception_ptr(WebSocketClosedError(4000, "Voice not available")),
+            "Voice not available"},
         KindCase{"refused", std::make_exception_ptr(ConnectionRefusedError("Connection refused")),
-                 "Service or network problem"},
+            "Service or network problem"},
         KindCase{"invalid_address", std::make_exception_ptr(InvalidAddressError("No host")), "No host"},
-        KindCase{"other", std::make_exception_ptr(std::runtime_error("Connection failed")), "Connection failed"},
-        KindCase{"other_empty", std::make_exception_ptr(std::runtime_error("")), "Service or network problem"},
+        KindCase{
+            "other", std::make_exception_ptr(std::runtime_error("Connection failed")), "Connection failed"},
+        KindCase{
+            "other_empty", std::make_exception_ptr(std::runtime_error("")), "Service or network problem"},
         KindCase{"derived_from_closed", std::make_exception_ptr(DerivedClosed()),
-                 "The signalling connection was closed with code 1013"},
+            "The signalling connection was closed with code 1013"},
         KindCase{"not_an_exception", std::make_exception_ptr(42), "Service or network problem"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

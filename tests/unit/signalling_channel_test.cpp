@@ -1,6 +1,6 @@
 #include "client/exceptions.h"
 #include "client/signalling_channel.h"
-#include "wait_for.h"
+#include "wait_for_task.h"
 
 #include <QCoroTask>
 #include <QSslConfiguration>

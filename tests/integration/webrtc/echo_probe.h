@@ -22,7 +22,6 @@ public:
     static constexpr std::chrono::milliseconds chirp_length{300};
     static constexpr std::chrono::milliseconds total_length{2000};
 
-    [[nodiscard]] static std::vector<std::int16_t> chirp();
     [[nodiscard]] static std::vector<std::int16_t> signal();
 
     // Starts pushing the signal; stops at its end or when destroyed.
