@@ -102,12 +102,9 @@ TEST(MicrophoneTest, StopDropsThePendingSamplesAndCloseKeepsThem)
     EXPECT_EQ(client.pending_samples(), 0U);
 }
 
-// The whole loop on the rig: a signal played into the microphone comes out
-// of the speakers, with a level for every microphone block.
-TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
+// The rig's microphone and speakers, in test mode, with both streams made.
+void prepare_microphone_test(WebRTCAudioFrontend& frontend)
 {
-    const talvero::test::TemporaryFolder folder;
-    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
     frontend.set_test_mode(true);
     frontend.set_in_device(talvero::test::microphone_display_text);
     frontend.set_out_device(talvero::test::speakers_display_text);
@@ -115,6 +112,15 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
     frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
     frontend.create_istream();
     frontend.create_ostream();
+}
+
+// The whole loop on the rig: a signal played into the microphone comes out
+// of the speakers, with a level for every microphone block.
+TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
+{
+    const talvero::test::TemporaryFolder folder;
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    prepare_microphone_test(frontend);
 
     TestClient client(frontend);
     std::mutex levels_mutex;
@@ -160,13 +166,7 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
 {
     const talvero::test::TemporaryFolder folder;
     WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
-    frontend.set_test_mode(true);
-    frontend.set_in_device(talvero::test::microphone_display_text);
-    frontend.set_out_device(talvero::test::speakers_display_text);
-    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
-    frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
-    frontend.create_istream();
-    frontend.create_ostream();
+    prepare_microphone_test(frontend);
 
     talvero::QtTestClient client(frontend);
     QThread test_thread;
