@@ -73,7 +73,8 @@ QCoro::Task<> SignallingChannel::open(QUrl address)
     phase_ = Phase::opening;
     socket_.open(address);
     while (phase_ == Phase::opening && !error_) {
-        if (!co_await changed_.wait(timeouts_.open)) {
+        const bool changed = co_await changed_.wait(timeouts_.open);
+        if (!changed) {
             socket_.abort();
             throw TimeoutError("The signalling connection timed out while opening");
         }
@@ -105,7 +106,8 @@ QCoro::Task<QString> SignallingChannel::receive()
         if (phase_ != Phase::open) {
             throw_closed();
         }
-        if (!co_await changed_.wait(timeouts_.receive)) {
+        const bool changed = co_await changed_.wait(timeouts_.receive);
+        if (!changed) {
             throw TimeoutError("The conversion service did not answer in time");
         }
     }
@@ -119,7 +121,8 @@ QCoro::Task<> SignallingChannel::close()
     if (phase_ == Phase::open) {
         socket_.close(QWebSocketProtocol::CloseCodeNormal);
         while (phase_ != Phase::closed) {
-            if (!co_await changed_.wait(timeouts_.close)) {
+            const bool changed = co_await changed_.wait(timeouts_.close);
+            if (!changed) {
                 socket_.abort();
                 break;
             }

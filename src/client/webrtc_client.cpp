@@ -174,7 +174,8 @@ QCoro::Task<> WebRTCCLient::run_session(ConversionSession& session)
 {
     std::exception_ptr failure;
     try {
-        co_await session.my_process();
+        QCoro::Task<> body = session.my_process();
+        co_await body;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -224,7 +225,8 @@ void WebRTCCLient::async_stop_stream()
 {
     loop_.stop([this]() -> QCoro::Task<> {
         if (session_) {
-            co_await session_->stop_stream();
+            QCoro::Task<> stopping = session_->stop_stream();
+            co_await stopping;
         }
     });
 }
