@@ -2,16 +2,13 @@
 
 #include "client/exceptions.h"
 
-#include <QWebSocketProtocol>
-
 namespace talvero {
 
 namespace {
 
-bool normal_close(QWebSocketProtocol::CloseCode code)
-{
-    return code == QWebSocketProtocol::CloseCodeNormal || code == QWebSocketProtocol::CloseCodeGoingAway;
-}
+constexpr std::uint16_t normal_closure = 1000;
+constexpr std::uint16_t going_away = 1001;
+constexpr int abnormal_closure = 1006;
 
 // The address is checked here so that its text, which carries the user's
 // token, never reaches an error message.
@@ -31,27 +28,29 @@ void check_address(const QUrl& address)
 } // namespace
 
 SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts)
-    : timeouts_(timeouts)
+    : socket_(tls)
+    , timeouts_(timeouts)
 {
-    socket_.setSslConfiguration(tls);
-    connect(&socket_, &QWebSocket::connected, this, [this] {
+    connect(&socket_, &platform::WebSocket::opened, this, [this] {
         phase_ = Phase::open;
         changed_.notify();
     });
-    connect(&socket_, &QWebSocket::disconnected, this, [this] {
-        phase_ = Phase::closed;
-        changed_.notify();
-    });
-    connect(&socket_, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
+    connect(&socket_, &platform::WebSocket::text_received, this, [this](const QString& message) {
         received_.push_back(message);
         changed_.notify();
     });
-    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this](QAbstractSocket::SocketError error) {
-            if (!error_) {
-                error_ = error;
-                error_text_ = socket_.errorString();
-            }
+    connect(&socket_, &platform::WebSocket::closed, this,
+        [this](std::optional<std::uint16_t> code, const QString& reason) {
+            phase_ = Phase::closed;
+            close_code_ = code;
+            close_reason_ = reason;
+            changed_.notify();
+        });
+    connect(&socket_, &platform::WebSocket::failed, this,
+        [this](platform::WebSocket::Failure failure, const QString& text) {
+            phase_ = Phase::closed;
+            failure_ = failure;
+            failure_text_ = text;
             changed_.notify();
         });
 }
@@ -61,18 +60,17 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls)
 {
 }
 
-SignallingChannel::~SignallingChannel()
-{
-    socket_.disconnect(this);
-    socket_.abort();
-}
-
-QCoro::Task<> SignallingChannel::open(QUrl address)
+QCoro::Task<> SignallingChannel::open(const QUrl& address)
 {
     check_address(address);
     phase_ = Phase::opening;
     socket_.open(address);
-    while (phase_ == Phase::opening && !error_) {
+    return wait_until_open();
+}
+
+QCoro::Task<> SignallingChannel::wait_until_open()
+{
+    while (phase_ == Phase::opening) {
         const bool changed = co_await changed_.wait(timeouts_.open);
         if (!changed) {
             socket_.abort();
@@ -80,15 +78,12 @@ QCoro::Task<> SignallingChannel::open(QUrl address)
         }
     }
     if (phase_ != Phase::open) {
-        socket_.abort();
-        const bool handshake_rejected
-            = error_text_.contains(QStringLiteral("handshake"), Qt::CaseInsensitive);
-        if (error_ == QAbstractSocket::ConnectionRefusedError && !handshake_rejected) {
-            throw ConnectionRefusedError(error_text_.toStdString());
+        if (failure_ == platform::WebSocket::Failure::refused) {
+            throw ConnectionRefusedError(failure_text_.toStdString());
         }
-        throw std::runtime_error(error_text_.isEmpty()
+        throw std::runtime_error(failure_text_.isEmpty()
                 ? std::string("The signalling connection could not be opened")
-                : error_text_.toStdString());
+                : failure_text_.toStdString());
     }
 }
 
@@ -97,7 +92,7 @@ void SignallingChannel::send(const QString& message)
     if (phase_ != Phase::open) {
         throw_closed();
     }
-    socket_.sendTextMessage(message);
+    socket_.send_text(message);
 }
 
 QCoro::Task<QString> SignallingChannel::receive()
@@ -119,7 +114,7 @@ QCoro::Task<QString> SignallingChannel::receive()
 QCoro::Task<> SignallingChannel::close()
 {
     if (phase_ == Phase::open) {
-        socket_.close(QWebSocketProtocol::CloseCodeNormal);
+        socket_.close(normal_closure);
         while (phase_ != Phase::closed) {
             const bool changed = co_await changed_.wait(timeouts_.close);
             if (!changed) {
@@ -139,12 +134,15 @@ void SignallingChannel::abort()
 
 void SignallingChannel::throw_closed() const
 {
-    const auto code = socket_.closeCode();
-    if (phase_ == Phase::closed && normal_close(code)) {
-        throw std::runtime_error("The conversion service closed the signalling connection (code "
-            + std::to_string(static_cast<int>(code)) + ") before answering");
+    if (failure_) {
+        throw std::runtime_error(failure_text_.toStdString());
     }
-    throw WebSocketClosedError(static_cast<int>(code), socket_.closeReason().toStdString());
+    if (close_code_ == normal_closure || close_code_ == going_away) {
+        throw std::runtime_error("The conversion service closed the signalling connection (code "
+            + std::to_string(*close_code_) + ") before answering");
+    }
+    throw WebSocketClosedError(
+        close_code_ ? int{*close_code_} : abnormal_closure, close_reason_.toStdString());
 }
 
 } // namespace talvero

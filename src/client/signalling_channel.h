@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/tasks/notification.h"
+#include "platform/websocket/web_socket.h"
+
 #include <QCoroTask>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
-#include <QWebSocket>
-
-#include "platform/tasks/notification.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -20,8 +22,8 @@ namespace talvero {
 // event loop run while they wait.
 //
 // Failures: WebSocketClosedError (closed with an error code, or without a
-// completed closing handshake), ConnectionRefusedError, InvalidAddressError,
-// TimeoutError, and std::runtime_error with the socket's own text for
+// close frame: 1006), ConnectionRefusedError, InvalidAddressError,
+// TimeoutError, and std::runtime_error with the connection's own text for
 // anything else (a normal close before the awaited message among them).
 class SignallingChannel final : public QObject {
 public:
@@ -33,17 +35,13 @@ public:
 
     explicit SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts);
     explicit SignallingChannel(const QSslConfiguration& tls);
-    ~SignallingChannel() override;
-    SignallingChannel(const SignallingChannel&) = delete;
-    SignallingChannel& operator=(const SignallingChannel&) = delete;
-    SignallingChannel(SignallingChannel&&) = delete;
-    SignallingChannel& operator=(SignallingChannel&&) = delete;
 
-    QCoro::Task<> open(QUrl address);
+    // Throws InvalidAddressError at once for an address that cannot work.
+    QCoro::Task<> open(const QUrl& address);
     void send(const QString& message);
     QCoro::Task<QString> receive();
-    // The normal closing handshake; returns once the socket is closed or the
-    // close time-out has passed. Never fails.
+    // The normal closing handshake; returns once the connection is closed or
+    // the close time-out has passed. Never fails.
     QCoro::Task<> close();
     // Drops the connection at once; a waiting receive() fails.
     void abort();
@@ -51,15 +49,20 @@ public:
 private:
     enum class Phase { idle, opening, open, closed };
 
+    QCoro::Task<> wait_until_open();
     [[noreturn]] void throw_closed() const;
 
-    QWebSocket socket_;
+    // Declared first so that it outlives the socket, whose end may still
+    // notify while the channel goes.
     platform::Notification changed_;
+    platform::WebSocket socket_;
     Timeouts timeouts_;
     Phase phase_ = Phase::idle;
     std::deque<QString> received_;
-    std::optional<QAbstractSocket::SocketError> error_;
-    QString error_text_;
+    std::optional<platform::WebSocket::Failure> failure_;
+    QString failure_text_;
+    std::optional<std::uint16_t> close_code_;
+    QString close_reason_;
 };
 
 } // namespace talvero
