@@ -2,15 +2,16 @@
 
 #include "client/exceptions.h"
 
-#include <QWebSocketProtocol>
-
 namespace talvero {
 
 namespace {
 
-bool normal_close(QWebSocketProtocol::CloseCode code)
+constexpr std::uint16_t going_away = 1001;
+constexpr int abnormal_closure = 1006;
+
+bool normal_close(std::optional<std::uint16_t> code)
 {
-    return code == QWebSocketProtocol::CloseCodeNormal || code == QWebSocketProtocol::CloseCodeGoingAway;
+    return code == platform::WebSocket::normal_closure || code == going_away;
 }
 
 // The address is checked here so that its text, which carries the user's
@@ -31,27 +32,29 @@ void check_address(const QUrl& address)
 } // namespace
 
 SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts)
-    : timeouts_(timeouts)
+    : socket_(tls)
+    , timeouts_(timeouts)
 {
-    socket_.setSslConfiguration(tls);
-    connect(&socket_, &QWebSocket::connected, this, [this] {
+    connect(&socket_, &platform::WebSocket::opened, this, [this] {
         phase_ = Phase::open;
         changed_.notify();
     });
-    connect(&socket_, &QWebSocket::disconnected, this, [this] {
-        phase_ = Phase::closed;
-        changed_.notify();
-    });
-    connect(&socket_, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
+    connect(&socket_, &platform::WebSocket::closed, this,
+        [this](std::optional<std::uint16_t> code, const QString& reason) {
+            phase_ = Phase::closed;
+            close_code_ = code;
+            close_reason_ = reason;
+            changed_.notify();
+        });
+    connect(&socket_, &platform::WebSocket::text_received, this, [this](const QString& message) {
         received_.push_back(message);
         changed_.notify();
     });
-    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this](QAbstractSocket::SocketError error) {
-            if (!error_) {
-                error_ = error;
-                error_text_ = socket_.errorString();
-            }
+    connect(&socket_, &platform::WebSocket::failed, this,
+        [this](platform::WebSocket::Failure failure, const QString& text) {
+            phase_ = Phase::closed;
+            failure_ = failure;
+            failure_text_ = text;
             changed_.notify();
         });
 }
@@ -72,22 +75,24 @@ QCoro::Task<> SignallingChannel::open(QUrl address)
     check_address(address);
     phase_ = Phase::opening;
     socket_.open(address);
-    while (phase_ == Phase::opening && !error_) {
-        if (!co_await changed_.wait(timeouts_.open)) {
+    // Each awaited result is named first: with an await inside an if
+    // condition, GCC 12 puts a hidden field before the resume pointer of
+    // the coroutine frame, and the first resume jumps to garbage.
+    while (phase_ == Phase::opening) {
+        const bool notified = co_await changed_.wait(timeouts_.open);
+        if (!notified) {
             socket_.abort();
             throw TimeoutError("The signalling connection timed out while opening");
         }
     }
     if (phase_ != Phase::open) {
         socket_.abort();
-        const bool handshake_rejected
-            = error_text_.contains(QStringLiteral("handshake"), Qt::CaseInsensitive);
-        if (error_ == QAbstractSocket::ConnectionRefusedError && !handshake_rejected) {
-            throw ConnectionRefusedError(error_text_.toStdString());
+        if (failure_ == platform::WebSocket::Failure::refused) {
+            throw ConnectionRefusedError(failure_text_.toStdString());
         }
-        throw std::runtime_error(error_text_.isEmpty()
+        throw std::runtime_error(failure_text_.isEmpty()
                 ? std::string("The signalling connection could not be opened")
-                : error_text_.toStdString());
+                : failure_text_.toStdString());
     }
 }
 
@@ -96,7 +101,7 @@ void SignallingChannel::send(const QString& message)
     if (phase_ != Phase::open) {
         throw_closed();
     }
-    socket_.sendTextMessage(message);
+    socket_.send_text(message);
 }
 
 QCoro::Task<QString> SignallingChannel::receive()
@@ -105,7 +110,8 @@ QCoro::Task<QString> SignallingChannel::receive()
         if (phase_ != Phase::open) {
             throw_closed();
         }
-        if (!co_await changed_.wait(timeouts_.receive)) {
+        const bool notified = co_await changed_.wait(timeouts_.receive);
+        if (!notified) {
             throw TimeoutError("The conversion service did not answer in time");
         }
     }
@@ -117,9 +123,10 @@ QCoro::Task<QString> SignallingChannel::receive()
 QCoro::Task<> SignallingChannel::close()
 {
     if (phase_ == Phase::open) {
-        socket_.close(QWebSocketProtocol::CloseCodeNormal);
+        socket_.close(platform::WebSocket::normal_closure);
         while (phase_ != Phase::closed) {
-            if (!co_await changed_.wait(timeouts_.close)) {
+            const bool notified = co_await changed_.wait(timeouts_.close);
+            if (!notified) {
                 socket_.abort();
                 break;
             }
@@ -136,12 +143,15 @@ void SignallingChannel::abort()
 
 void SignallingChannel::throw_closed() const
 {
-    const auto code = socket_.closeCode();
-    if (phase_ == Phase::closed && normal_close(code)) {
-        throw std::runtime_error("The conversion service closed the signalling connection (code "
-            + std::to_string(static_cast<int>(code)) + ") before answering");
+    if (failure_) {
+        throw std::runtime_error(failure_text_.toStdString());
     }
-    throw WebSocketClosedError(static_cast<int>(code), socket_.closeReason().toStdString());
+    if (phase_ == Phase::closed && normal_close(close_code_)) {
+        throw std::runtime_error("The conversion service closed the signalling connection (code "
+            + std::to_string(*close_code_) + ") before answering");
+    }
+    throw WebSocketClosedError(
+        close_code_ ? int{*close_code_} : abnormal_closure, close_reason_.toStdString());
 }
 
 } // namespace talvero

@@ -2,13 +2,15 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
-#include <QWebSocket>
 
 #include "platform/tasks/notification.h"
+#include "platform/websocket/web_socket.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -20,7 +22,8 @@ namespace talvero {
 // event loop run while they wait.
 //
 // Failures: WebSocketClosedError (closed with an error code, or without a
-// completed closing handshake), ConnectionRefusedError, InvalidAddressError,
+// completed closing handshake; a close without a close frame counts as 1006),
+// ConnectionRefusedError, InvalidAddressError,
 // TimeoutError, and std::runtime_error with the socket's own text for
 // anything else (a normal close before the awaited message among them).
 class SignallingChannel final : public QObject {
@@ -53,13 +56,16 @@ private:
 
     [[noreturn]] void throw_closed() const;
 
-    QWebSocket socket_;
+    platform::WebSocket socket_;
     platform::Notification changed_;
     Timeouts timeouts_;
     Phase phase_ = Phase::idle;
     std::deque<QString> received_;
-    std::optional<QAbstractSocket::SocketError> error_;
-    QString error_text_;
+    std::optional<platform::WebSocket::Failure> failure_;
+    QString failure_text_;
+    // As the server's close frame said; no value when none came.
+    std::optional<std::uint16_t> close_code_;
+    QString close_reason_;
 };
 
 } // namespace talvero
