@@ -296,7 +296,10 @@ QCoro::Task<> ConversionSession::stop_stream()
     }
     cond_var_.notify();
     while (running_) {
-        if (!co_await ended_.wait(session_end_timeout)) {
+        // Named first: GCC 12 may put the hidden temporary of an if
+        // condition holding an await ahead of the frame's resume pointer.
+        const bool ended = co_await ended_.wait(session_end_timeout);
+        if (!ended) {
             SPDLOG_LOGGER_WARN(log(), "The session did not end in time after its stop");
             break;
         }

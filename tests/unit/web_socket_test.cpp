@@ -1,8 +1,8 @@
 #include "platform/websocket/web_socket.h"
 
-#include <QCryptographicHash>
+#include "raw_web_socket_server.h"
+
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -111,93 +111,6 @@ TEST(WebSocket, ExchangesFragmentedTextBothWaysAndClosesWithTheHandshake)
     EXPECT_EQ(server.close_code, QWebSocketProtocol::CloseCodeNormal);
 }
 
-// What a hand-written server does after reading the opening request.
-struct RawScript {
-    QByteArray status_line = "HTTP/1.1 101 Switching Protocols";
-    bool right_accept_key = true;
-    // Written after the answer: a close frame, or nothing and the connection
-    // ends.
-    std::optional<std::uint16_t> close_code;
-    QByteArray close_reason;
-};
-
-RawScript closing_with(std::optional<std::uint16_t> code, const char* reason)
-{
-    RawScript script;
-    script.close_code = code;
-    script.close_reason = reason;
-    return script;
-}
-
-RawScript answering(const char* status_line)
-{
-    RawScript script;
-    script.status_line = status_line;
-    return script;
-}
-
-RawScript with_wrong_accept_key()
-{
-    RawScript script;
-    script.right_accept_key = false;
-    return script;
-}
-
-// A TCP server that speaks just enough WebSocket to send what Qt's own
-// server refuses to: any close code, a wrong accept key, a failed upgrade.
-class RawServer {
-public:
-    explicit RawServer(RawScript script)
-        : script_(std::move(script))
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            peer_.reset(server_.nextPendingConnection());
-            QObject::connect(peer_.get(), &QTcpSocket::readyRead, [this] { answer(); });
-        });
-    }
-
-    [[nodiscard]] QUrl address() const { return address_on(server_.serverPort()); }
-
-private:
-    void answer()
-    {
-        request_ += peer_->readAll();
-        if (!request_.contains("\r\n\r\n")) {
-            return;
-        }
-        QByteArray key;
-        for (const QByteArray& line : request_.split('\n')) {
-            if (line.toLower().startsWith("sec-websocket-key:")) {
-                key = line.mid(18).trimmed();
-            }
-        }
-        const QByteArray keyed = script_.right_accept_key ? key : QByteArray("not the key");
-        const QByteArray accept = QCryptographicHash::hash(
-            QByteArray(keyed + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"), QCryptographicHash::Sha1)
-                                      .toBase64();
-        peer_->write(script_.status_line
-            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept
-            + "\r\n\r\n");
-        if (script_.close_code) {
-            const std::uint16_t code = *script_.close_code;
-            QByteArray frame;
-            frame.append(static_cast<char>(0x88));
-            frame.append(static_cast<char>(2 + script_.close_reason.size()));
-            frame.append(static_cast<char>(code >> 8U));
-            frame.append(static_cast<char>(code & 0xFFU));
-            frame.append(script_.close_reason);
-            peer_->write(frame);
-        }
-        peer_->disconnectFromHost();
-    }
-
-    RawScript script_;
-    QTcpServer server_;
-    std::unique_ptr<QTcpSocket> peer_;
-    QByteArray request_;
-};
-
 struct CloseCase {
     const char* name;
     std::optional<std::uint16_t> code;
@@ -209,7 +122,7 @@ class WebSocketClosedByTheServer : public testing::TestWithParam<CloseCase> { };
 TEST_P(WebSocketClosedByTheServer, ReportsTheCodeAndReasonExactly)
 {
     const auto& [name, code, reason] = GetParam();
-    const RawServer server(closing_with(code, reason));
+    const test::RawWebSocketServer server(test::closing_with(code, reason));
     WebSocket socket(QSslConfiguration::defaultConfiguration());
     const Events events(socket);
     socket.open(server.address());
@@ -228,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, WebSocketClosedByTheServer,
 
 struct HandshakeCase {
     const char* name;
-    RawScript script;
+    test::RawScript script;
     const char* text;
 };
 
@@ -237,7 +150,7 @@ class WebSocketFailedHandshake : public testing::TestWithParam<HandshakeCase> { 
 TEST_P(WebSocketFailedHandshake, IsAFailureWithItsText)
 {
     const auto& [name, script, text] = GetParam();
-    const RawServer server(script);
+    const test::RawWebSocketServer server(script);
     WebSocket socket(QSslConfiguration::defaultConfiguration());
     const Events events(socket);
     socket.open(server.address());
@@ -248,9 +161,9 @@ TEST_P(WebSocketFailedHandshake, IsAFailureWithItsText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WebSocketFailedHandshake,
-    testing::Values(HandshakeCase{"not_upgraded", answering("HTTP/1.1 403 Forbidden"),
+    testing::Values(HandshakeCase{"not_upgraded", test::answering("HTTP/1.1 403 Forbidden"),
                         "The server refused the WebSocket connection: 403 Forbidden"},
-        HandshakeCase{"wrong_accept_key", with_wrong_accept_key(),
+        HandshakeCase{"wrong_accept_key", test::with_wrong_accept_key(),
             "The server answered the WebSocket handshake with a wrong key"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
