@@ -55,16 +55,16 @@ QUrl address_on(quint16 port)
 }
 
 // Qt's own WebSocket server on loopback: answers "hello" with "hello back",
-// as one message cut into four-byte frames.
+// as one message cut into frames of `frame_bytes`.
 class EchoServer {
 public:
-    EchoServer()
+    explicit EchoServer(quint64 frame_bytes)
         : server_(QStringLiteral("test"), QWebSocketServer::NonSecureMode)
     {
         server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+        QObject::connect(&server_, &QWebSocketServer::newConnection, [this, frame_bytes] {
             peer_.reset(server_.nextPendingConnection());
-            peer_->setOutgoingFrameSize(4);
+            peer_->setOutgoingFrameSize(frame_bytes);
             QObject::connect(peer_.get(), &QWebSocket::textMessageReceived, [this](const QString& message) {
                 received.push_back(message);
                 peer_->sendTextMessage(message + QStringLiteral(" back"));
@@ -89,7 +89,7 @@ private:
 
 TEST(WebSocket, ExchangesFragmentedTextBothWaysAndClosesWithTheHandshake)
 {
-    EchoServer server;
+    EchoServer server(4);
     WebSocket socket(QSslConfiguration::defaultConfiguration());
     const Events events(socket);
     socket.open(server.address());
@@ -181,6 +181,20 @@ TEST(WebSocket, RefusedConnectionIsToldApart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.ended(); }, wait_ms));
     EXPECT_EQ(events.failure, WebSocket::Failure::refused);
     EXPECT_FALSE(events.reason.isEmpty());
+}
+
+TEST(WebSocket, MessageOverTheSizeCapEndsTheConnection)
+{
+    EchoServer server(64 * 1024);
+    WebSocket socket(QSslConfiguration::defaultConfiguration());
+    const Events events(socket);
+    socket.open(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.opened || events.ended(); }, wait_ms));
+    // The answer is a few bytes over the cap, in many frames.
+    socket.send_text(QString(WebSocket::largest_message_bytes, QLatin1Char('a')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.ended(); }, wait_ms));
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(events.failure, WebSocket::Failure::other);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ QByteArray random_bytes(qsizetype count)
     return bytes;
 }
 
-std::uint8_t byte_at(const QByteArray& bytes, qsizetype index)
+std::uint8_t byte_at(QByteArrayView bytes, qsizetype index)
 {
     return static_cast<std::uint8_t>(bytes[index]);
 }
@@ -106,7 +106,17 @@ void WebSocket::on_bytes()
     if (state_ == State::handshaking && !read_handshake()) {
         return;
     }
-    while ((state_ == State::open || state_ == State::closing) && read_frame()) { }
+    // Frames are cut off the buffer once per read, not one by one: a read
+    // may hold thousands of small frames.
+    qsizetype read_bytes = 0;
+    while (state_ == State::open || state_ == State::closing) {
+        const qsizetype frame_bytes = read_frame(QByteArrayView(buffer_).sliced(read_bytes));
+        if (frame_bytes == 0) {
+            break;
+        }
+        read_bytes += frame_bytes;
+    }
+    buffer_.remove(0, read_bytes);
 }
 
 bool WebSocket::read_handshake()
@@ -145,13 +155,13 @@ bool WebSocket::read_handshake()
     return true;
 }
 
-bool WebSocket::read_frame()
+qsizetype WebSocket::read_frame(QByteArrayView pending)
 {
-    if (buffer_.size() < 2) {
-        return false;
+    if (pending.size() < 2) {
+        return 0;
     }
-    const std::uint8_t first = byte_at(buffer_, 0);
-    const std::uint8_t second = byte_at(buffer_, 1);
+    const std::uint8_t first = byte_at(pending, 0);
+    const std::uint8_t second = byte_at(pending, 1);
     std::uint64_t length = second & 0x7FU;
     qsizetype header_bytes = 2;
     if (length == 126) {
@@ -159,13 +169,13 @@ bool WebSocket::read_frame()
     } else if (length == 127) {
         header_bytes = 10;
     }
-    if (buffer_.size() < header_bytes) {
-        return false;
+    if (pending.size() < header_bytes) {
+        return 0;
     }
     if (header_bytes > 2) {
         length = 0;
         for (qsizetype i = 2; i < header_bytes; ++i) {
-            length = (length << 8U) | byte_at(buffer_, i);
+            length = (length << 8U) | byte_at(pending, i);
         }
     }
     const std::uint8_t opcode = first & 0x0FU;
@@ -176,16 +186,14 @@ bool WebSocket::read_frame()
         = is_control(opcode) && (!final_fragment || length > largest_control_payload_bytes);
     if (reserved_bits || masked || bad_control || length > std::uint64_t{largest_message_bytes}) {
         fail(Failure::other, unreadable_frame_text());
-        return false;
+        return 0;
     }
     const auto payload_bytes = static_cast<qsizetype>(length);
-    if (buffer_.size() - header_bytes < payload_bytes) {
-        return false;
+    if (pending.size() - header_bytes < payload_bytes) {
+        return 0;
     }
-    const QByteArray payload = buffer_.mid(header_bytes, payload_bytes);
-    buffer_.remove(0, header_bytes + payload_bytes);
-    handle_frame(opcode, final_fragment, payload);
-    return true;
+    handle_frame(opcode, final_fragment, pending.sliced(header_bytes, payload_bytes).toByteArray());
+    return header_bytes + payload_bytes;
 }
 
 void WebSocket::handle_frame(std::uint8_t opcode, bool final_fragment, const QByteArray& payload)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -74,7 +75,9 @@ private:
     void on_socket_error(QAbstractSocket::SocketError error);
     void on_disconnected();
     bool read_handshake();
-    bool read_frame();
+    // The bytes of the whole frame at the start of `pending` once handled;
+    // 0 while it is incomplete or after a failure.
+    qsizetype read_frame(QByteArrayView pending);
     void handle_frame(std::uint8_t opcode, bool final_fragment, const QByteArray& payload);
     void handle_data(std::uint8_t opcode, bool final_fragment, const QByteArray& payload);
     void handle_close(const QByteArray& payload);
