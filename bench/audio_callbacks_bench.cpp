@@ -3,6 +3,7 @@
 #include "audio/input_queue.h"
 #include "audio/output_queue.h"
 #include "audio/output_stream_generator.h"
+#include "counting_new.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,30 +15,6 @@
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t /*size*/) noexcept
-{
-    std::free(memory);
-}
-
-namespace {
-
 using namespace talvero::audio;
 
 constexpr std::size_t output_frames = 960;
@@ -45,8 +22,8 @@ constexpr std::size_t output_frames = 960;
 // Allocations made inside the timed part, per iteration.
 class AllocationCount {
 public:
-    void begin() noexcept { before_ = allocations.load(std::memory_order_relaxed); }
-    void end() noexcept { counted_ += allocations.load(std::memory_order_relaxed) - before_; }
+    void begin() noexcept { before_ = talvero::test::allocations_so_far(); }
+    void end() noexcept { counted_ += talvero::test::allocations_so_far() - before_; }
     void report(benchmark::State& state) const
     {
         state.counters["allocations_per_call"]

@@ -20,14 +20,7 @@ function send(response, status, body) {
   response.end(body);
 }
 
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    request.on('error', reject);
-  });
-}
+const { readText: readBody } = require('../common/http');
 
 function claimsOf(token) {
   const parts = String(token ?? '').split('.');

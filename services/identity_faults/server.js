@@ -11,14 +11,7 @@ const http = require('node:http');
 const host = '127.0.0.1';
 const port = 9098;
 
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    request.on('error', reject);
-  });
-}
+const { readText: readBody } = require('../common/http');
 
 function send(response, status, body, type = 'application/json; charset=UTF-8') {
   response.writeHead(status, { 'Content-Type': type });

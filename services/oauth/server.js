@@ -28,14 +28,7 @@ function send(response, status, body) {
   response.end(JSON.stringify(body));
 }
 
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    request.on('error', reject);
-  });
-}
+const { readText: readBody } = require('../common/http');
 
 function isLoopbackRedirect(text) {
   try {

@@ -146,16 +146,20 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
         SignallingChannel channel(client_.ssl_context_);
         signalling_ = &channel;
         try {
-            // Named, not temporary: g++ 12 mishandles temporaries inside co_await.
+            // Every awaited task is named: g++ 12 mishandles temporaries inside
+            // co_await (they can be destroyed twice, or never).
             const QUrl address(QString::fromStdString(
                 "wss://" + client_.network_address_ + "/ws?token=" + client_.token().value_or("")));
-            co_await channel.open(address);
-            co_await negotiate(channel);
+            QCoro::Task<> opening = channel.open(address);
+            co_await opening;
+            QCoro::Task<> negotiation = negotiate(channel);
+            co_await negotiation;
         } catch (...) {
             failure = std::current_exception();
         }
         signalling_ = nullptr;
-        co_await channel.close();
+        QCoro::Task<> closing = channel.close();
+        co_await closing;
     }
     if (!failure) {
         client_.warmed_up();
@@ -164,7 +168,8 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
                 throw std::runtime_error("The service sent no audio track");
             }
             while (true) {
-                webrtc::AudioFrame frame = co_await audio_track_->next_frame();
+                QCoro::Task<webrtc::AudioFrame> arriving = audio_track_->next_frame();
+                webrtc::AudioFrame frame = co_await arriving;
                 co_yield frame;
             }
         } catch (const webrtc::TrackEndedError&) {
@@ -188,8 +193,10 @@ QCoro::Task<> ConversionSession::negotiate(SignallingChannel& channel)
         {"type", "session-settings"}};
     channel.send(QString::fromStdString(to_wire_json(settings)));
 
-    webrtc::SessionDescription offer = co_await pc_->create_offer();
-    co_await pc_->set_local_description(std::move(offer));
+    QCoro::Task<webrtc::SessionDescription> offering = pc_->create_offer();
+    const webrtc::SessionDescription offer = co_await offering;
+    QCoro::Task<> describing = pc_->set_local_description(offer);
+    co_await describing;
     SPDLOG_LOGGER_INFO(log(), "icegatheringstate: {}", webrtc::to_string(pc_->ice_gathering_state()));
     const auto local = pc_->local_description();
     if (!local) {
@@ -197,11 +204,14 @@ QCoro::Task<> ConversionSession::negotiate(SignallingChannel& channel)
     }
     channel.send(QString::fromStdString(to_wire_json(Json{{"sdp", local->sdp}, {"type", local->type}})));
 
-    const QString answer_text = co_await channel.receive();
+    QCoro::Task<QString> receiving = channel.receive();
+    const QString answer_text = co_await receiving;
     const Json answer = parse_json(answer_text.toStdString());
     webrtc::SessionDescription remote{text_of(answer, "type"), text_of(answer, "sdp")};
-    co_await pc_->set_remote_description(remote);
-    co_await wait_until_warmed_up();
+    QCoro::Task<> answering = pc_->set_remote_description(remote);
+    co_await answering;
+    QCoro::Task<> warming_up = wait_until_warmed_up();
+    co_await warming_up;
 }
 
 QCoro::Task<> ConversionSession::wait_until_warmed_up()
@@ -216,7 +226,11 @@ QCoro::Task<> ConversionSession::wait_until_warmed_up()
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !co_await cond_var_.wait(left)) {
+        if (left.count() <= 0) {
+            throw std::runtime_error("Connection failed");
+        }
+        const bool changed = co_await cond_var_.wait(left);
+        if (!changed) {
             throw std::runtime_error("Connection failed");
         }
     }
@@ -296,8 +310,6 @@ QCoro::Task<> ConversionSession::stop_stream()
     }
     cond_var_.notify();
     while (running_) {
-        // Named first: GCC 12 may put the hidden temporary of an if
-        // condition holding an await ahead of the frame's resume pointer.
         const bool ended = co_await ended_.wait(session_end_timeout);
         if (!ended) {
             SPDLOG_LOGGER_WARN(log(), "The session did not end in time after its stop");

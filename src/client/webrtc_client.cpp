@@ -44,9 +44,16 @@ WebRTCCLient::WebRTCCLient(
 
 WebRTCCLient::~WebRTCCLient() = default;
 
+// A copy of a field taken under the lock; callbacks then run without it.
+template <class Field> Field WebRTCCLient::copy_locked(const Field& field) const
+{
+    const std::scoped_lock lock(fields_mutex_);
+    return field;
+}
+
 std::optional<std::string> WebRTCCLient::conversion_type() const
 {
-    return read_locked(conversion_type_);
+    return copy_locked(conversion_type_);
 }
 
 void WebRTCCLient::set_conversion_type(std::optional<std::string> value)
@@ -56,7 +63,7 @@ void WebRTCCLient::set_conversion_type(std::optional<std::string> value)
 
 std::optional<std::string> WebRTCCLient::language() const
 {
-    return read_locked(language_);
+    return copy_locked(language_);
 }
 
 void WebRTCCLient::set_language(std::optional<std::string> value)
@@ -66,7 +73,7 @@ void WebRTCCLient::set_language(std::optional<std::string> value)
 
 std::optional<std::string> WebRTCCLient::gender() const
 {
-    return read_locked(gender_);
+    return copy_locked(gender_);
 }
 
 void WebRTCCLient::set_gender(std::optional<std::string> value)
@@ -76,7 +83,7 @@ void WebRTCCLient::set_gender(std::optional<std::string> value)
 
 std::optional<std::string> WebRTCCLient::token() const
 {
-    return read_locked(token_);
+    return copy_locked(token_);
 }
 
 void WebRTCCLient::set_token(std::optional<std::string> value)
@@ -86,18 +93,12 @@ void WebRTCCLient::set_token(std::optional<std::string> value)
 
 std::optional<std::string> WebRTCCLient::voice() const
 {
-    return read_locked(voice_);
+    return copy_locked(voice_);
 }
 
 void WebRTCCLient::set_voice(std::optional<std::string> value)
 {
     write_locked(voice_, std::move(value));
-}
-
-std::optional<std::string> WebRTCCLient::read_locked(const std::optional<std::string>& field) const
-{
-    const std::scoped_lock lock(fields_mutex_);
-    return field;
 }
 
 void WebRTCCLient::write_locked(std::optional<std::string>& field, std::optional<std::string> value)
@@ -173,7 +174,8 @@ QCoro::Task<> WebRTCCLient::run_session(ConversionSession& session)
 {
     std::exception_ptr failure;
     try {
-        co_await session.my_process();
+        QCoro::Task<> body = session.my_process();
+        co_await body;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -184,36 +186,21 @@ QCoro::Task<> WebRTCCLient::run_session(ConversionSession& session)
 
 void WebRTCCLient::exit_function(const std::exception_ptr& failure) const
 {
-    ErrorCallback callback;
-    {
-        const std::scoped_lock lock(fields_mutex_);
-        callback = error_callback_;
-    }
-    if (callback) {
+    if (const ErrorCallback callback = copy_locked(error_callback_)) {
         callback(session_error_text(failure));
     }
 }
 
 void WebRTCCLient::finished() const
 {
-    Callback callback;
-    {
-        const std::scoped_lock lock(fields_mutex_);
-        callback = finished_callback_;
-    }
-    if (callback) {
+    if (const Callback callback = copy_locked(finished_callback_)) {
         callback();
     }
 }
 
 void WebRTCCLient::warmed_up() const
 {
-    Callback callback;
-    {
-        const std::scoped_lock lock(fields_mutex_);
-        callback = warmedup_callback_;
-    }
-    if (callback) {
+    if (const Callback callback = copy_locked(warmedup_callback_)) {
         callback();
     }
 }
@@ -238,7 +225,8 @@ void WebRTCCLient::async_stop_stream()
 {
     loop_.stop([this]() -> QCoro::Task<> {
         if (session_) {
-            co_await session_->stop_stream();
+            QCoro::Task<> stopping = session_->stop_stream();
+            co_await stopping;
         }
     });
 }

@@ -1,19 +1,9 @@
-#include "audio/frontend.h"
-#include "audio_rig.h"
-#include "build_settings.h"
-#include "chirp.h"
 #include "client/exceptions.h"
-#include "client/qt_client.h"
-#include "platform/http/session.h"
-#include "temporary_folder.h"
-#include "test_token.h"
-
-#include <QThread>
+#include "streaming_client_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,104 +12,10 @@ namespace talvero {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string service_host(build::service_host);
-
-// What the client reported, in order: "warmed up", "finished", "error: <text>".
-class EventLog {
-public:
-    void add(std::string event)
-    {
-        const std::scoped_lock lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-    [[nodiscard]] std::vector<std::string> events() const
-    {
-        const std::scoped_lock lock(mutex_);
-        return events_;
-    }
-    // Waits until `event` was reported; false after the time-out.
-    bool wait_for(const std::string& event, std::chrono::milliseconds timeout = 20s) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& reported : events()) {
-                if (reported == event || (event == "error" && reported.starts_with("error: "))) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_;
-};
-
-// Tells the stand-in how to serve the signalling connections of a token.
-void serve_token(const std::string& token, Json behaviour)
-{
-    http::Session session;
-    behaviour["token"] = token;
-    const http::Response reply
-        = session.post("https://" + service_host + "/test/signalling", http::Body::json(behaviour));
-    ASSERT_EQ(reply.status, 200);
-}
-
-// The streaming client as the backend runs it: in a worker thread of its
-// own, started for each conversion and joined after stop().
-class StreamingClient : public testing::Test {
-protected:
-    explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
-        std::string address = service_host)
-        : client_(frontend_, std::move(address), std::move(ice_servers))
-    {
-        frontend_.set_in_device(test::microphone_display_text);
-        frontend_.define_device_settings_in(test::microphone_display_text, 48000);
-        frontend_.set_out_device(test::speakers_display_text);
-        frontend_.define_device_settings_out(test::speakers_display_text, 48000);
-        frontend_.create_dstream();
-        client_.set_token(token_);
-        client_.set_language("english");
-        client_.set_gender("female");
-        client_.set_voice("anna");
-        client_.moveToThread(&worker_);
-        QObject::connect(&worker_, &QThread::started, &client_, &QtClient::process);
-        QObject::connect(
-            &client_, &QtClient::signalWarmedUp, &client_, [this] { log_.add("warmed up"); },
-            Qt::DirectConnection);
-        QObject::connect(
-            &client_, &QtClient::signalFinished, &client_, [this] { log_.add("finished"); },
-            Qt::DirectConnection);
-        QObject::connect(
-            &client_, &QtClient::signalClientError, &client_,
-            [this](const QString& text) { log_.add("error: " + text.toStdString()); }, Qt::DirectConnection);
-    }
-
-    ~StreamingClient() override { end(); }
-
-    void start()
-    {
-        client_.expect_session();
-        worker_.start();
-    }
-
-    void end()
-    {
-        client_.stop();
-        worker_.quit();
-        worker_.wait();
-    }
-
-    audio::WebRTCAudioFrontend frontend_{5.0, 20.0, "int16"};
-    std::string token_ = test::unsigned_id_token("streaming-user");
-    QtClient client_;
-    QThread worker_;
-    EventLog log_;
-    test::TemporaryFolder folder_;
-};
+using test::EventLog;
+using test::serve_token;
+using test::service_host;
+using test::StreamingClient;
 
 TEST_F(StreamingClient, ServiceSettingsForceBothRatesTo48000)
 {
@@ -141,75 +37,6 @@ TEST_F(StreamingClient, ServiceSettingsWithABadTokenAreAStatusFailure)
     } catch (const HttpError& error) {
         EXPECT_EQ(error.status(), 401);
     }
-}
-
-// A chirp every second, fed as the microphone for the whole test.
-std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
-{
-    const auto sweep = test::chirp();
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(length.count()) * 48000);
-    for (std::size_t at = 12000; at + sweep.size() < samples.size(); at += 48000) {
-        std::ranges::copy(sweep, samples.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return samples;
-}
-
-// Noise scores below 0.02; the echo's decoding and re-encoding keep a chirp
-// well above 0.3.
-constexpr double chirp_found = 0.3;
-
-class StreamingClientVoice : public StreamingClient {
-protected:
-    explicit StreamingClientVoice(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings())
-        : StreamingClient(std::move(ice_servers))
-    {
-    }
-
-    // One session: warmed up, the microphone's chirps recorded from the
-    // virtual device, stopped.
-    void convert_once()
-    {
-        start();
-        ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
-        test::SinkRecording recording(test::virtual_sink, folder_.path());
-        std::this_thread::sleep_for(3s);
-        const auto recorded = recording.finish();
-        EXPECT_GT(test::find_chirp(recorded).correlation, chirp_found)
-            << "the microphone's chirps are not in the virtual device's recording";
-        end();
-        EXPECT_TRUE(log_.wait_for("finished"));
-    }
-
-    test::SinkPlayback microphone_{test::microphone_feed_sink, chirps_for(60s), folder_.path()};
-};
-
-TEST_F(StreamingClientVoice, ConvertsTheMicrophoneIntoTheVirtualDeviceTwiceInARow)
-{
-    for (int session = 0; session < 2; ++session) {
-        convert_once();
-        std::vector<std::string> order;
-        for (int i = 0; i <= session; ++i) {
-            order.emplace_back("warmed up");
-            order.emplace_back("finished");
-        }
-        EXPECT_EQ(log_.events(), order);
-        EXPECT_EQ(client_.engine_state(), State::PENDING);
-    }
-}
-
-class RelayOnly : public StreamingClientVoice {
-protected:
-    RelayOnly()
-        : StreamingClientVoice(
-            webrtc::ice_servers_from_build_settings(webrtc::IceTransportPolicy::relay_only))
-    {
-    }
-};
-
-TEST_F(RelayOnly, ConvertsThroughTheTurnServerAlone)
-{
-    convert_once();
-    EXPECT_EQ(log_.events(), (std::vector<std::string>{"warmed up", "finished"}));
 }
 
 TEST_F(StreamingClient, StopWhileStreamingEndsQuietlyAndResetsTheClient)

@@ -1,11 +1,15 @@
 #include "audio/frontend.h"
 #include "audio_rig.h"
+#include "client/qt_test_client.h"
 #include "client/test_client.h"
 #include "temporary_folder.h"
+
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <numeric>
@@ -98,12 +102,9 @@ TEST(MicrophoneTest, StopDropsThePendingSamplesAndCloseKeepsThem)
     EXPECT_EQ(client.pending_samples(), 0U);
 }
 
-// The whole loop on the rig: a signal played into the microphone comes out
-// of the speakers, with a level for every microphone block.
-TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
+// The rig's microphone and speakers, in test mode, with both streams made.
+void prepare_microphone_test(WebRTCAudioFrontend& frontend)
 {
-    const talvero::test::TemporaryFolder folder;
-    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
     frontend.set_test_mode(true);
     frontend.set_in_device(talvero::test::microphone_display_text);
     frontend.set_out_device(talvero::test::speakers_display_text);
@@ -111,6 +112,15 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
     frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
     frontend.create_istream();
     frontend.create_ostream();
+}
+
+// The whole loop on the rig: a signal played into the microphone comes out
+// of the speakers, with a level for every microphone block.
+TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
+{
+    const talvero::test::TemporaryFolder folder;
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    prepare_microphone_test(frontend);
 
     TestClient client(frontend);
     std::mutex levels_mutex;
@@ -148,6 +158,33 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
     EXPECT_GE(std::ranges::count_if(levels, [](int level) { return level >= 83 && level <= 86; }), 150);
     EXPECT_GE(std::ranges::count(levels, 0), 20);
     EXPECT_THAT(levels, testing::Each(testing::AllOf(testing::Ge(0), testing::Le(86))));
+}
+
+// The Qt wrapper as the backend runs it: moved into a thread of its own whose
+// start runs the loop, a level signal for every block, the flags once ended.
+TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
+{
+    const talvero::test::TemporaryFolder folder;
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    prepare_microphone_test(frontend);
+
+    talvero::QtTestClient client(frontend);
+    QThread test_thread;
+    client.moveToThread(&test_thread);
+    QObject::connect(&test_thread, &QThread::started, &client, &talvero::QtTestClient::process);
+    std::atomic<int> levels{0};
+    QObject::connect(
+        &client, &talvero::QtTestClient::signalInputVoiceLevelChanged, &client, [&levels](int) { ++levels; },
+        Qt::DirectConnection);
+    test_thread.start();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(client.is_closed());
+    client.close();
+    EXPECT_TRUE(client.is_closed());
+    EXPECT_FALSE(client.is_stoped());
+    test_thread.quit();
+    EXPECT_TRUE(test_thread.wait(5000));
+    EXPECT_GT(levels.load(), 50);
 }
 
 } // namespace

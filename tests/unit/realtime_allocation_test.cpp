@@ -2,6 +2,7 @@
 // allocation of the process and runs the callbacks' bodies between counts.
 #include "audio/input_queue.h"
 #include "audio/output_queue.h"
+#include "counting_new.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,15 @@
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t /*size*/) noexcept
-{
-    std::free(memory);
-}
-
-namespace {
-
 using namespace talvero::audio;
 
 constexpr std::size_t frames = 960;
 
 TEST(RealtimeCallbacks, TheCounterSeesAllocations)
 {
-    const std::size_t before = allocations.load();
+    const std::size_t before = talvero::test::allocations_so_far();
     const auto block = std::make_unique<AudioBlock>(SampleStorage::pcm16, frames);
-    EXPECT_GT(allocations.load(), before);
+    EXPECT_GT(talvero::test::allocations_so_far(), before);
 }
 
 TEST(RealtimeCallbacks, PlayingAndHoldingAllocateNothing)
@@ -58,11 +35,11 @@ TEST(RealtimeCallbacks, PlayingAndHoldingAllocateNothing)
             queue.put(queue.take_empty_block(
                 block % 2 == 0 ? SampleStorage::pcm16 : SampleStorage::scaled, frames));
         }
-        const std::size_t before = allocations.load();
+        const std::size_t before = talvero::test::allocations_so_far();
         for (int callback = 0; callback < 6; ++callback) {
             queue.play(buffer.data(), frames, SampleFormat::int16, 1);
         }
-        EXPECT_EQ(allocations.load(), before) << "round " << round;
+        EXPECT_EQ(talvero::test::allocations_so_far(), before) << "round " << round;
     }
 }
 
@@ -72,11 +49,11 @@ TEST(RealtimeCallbacks, CapturingAllocatesNothing)
     StopEvent stop;
     const std::vector<std::int16_t> captured(256, 3);
     for (int round = 0; round < 3; ++round) {
-        const std::size_t before = allocations.load();
+        const std::size_t before = talvero::test::allocations_so_far();
         for (int callback = 0; callback < 40; ++callback) {
             queue.capture(captured.data(), captured.size(), SampleFormat::int16, 1, 0);
         }
-        EXPECT_EQ(allocations.load(), before) << "round " << round;
+        EXPECT_EQ(talvero::test::allocations_so_far(), before) << "round " << round;
         for (int item = 0; item < 40; ++item) {
             queue.give_back(queue.wait_next(stop)->block);
         }
@@ -89,9 +66,9 @@ TEST(RealtimeCallbacks, CapturingIntoARenewedQueueAllocatesNothing)
     InputQueue queue;
     const std::vector<std::int16_t> captured(256, 3);
     queue.renew();
-    const std::size_t before = allocations.load();
+    const std::size_t before = talvero::test::allocations_so_far();
     queue.capture(captured.data(), captured.size(), SampleFormat::int16, 1, 0);
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(talvero::test::allocations_so_far(), before);
 }
 
 } // namespace

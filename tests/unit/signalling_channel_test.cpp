@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace talvero {
 namespace {
@@ -32,8 +31,8 @@ public:
     {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
-            // Qt hands the connection over without a parent: owned here.
-            QWebSocket* peer = peers_.emplace_back(server_.nextPendingConnection()).get();
+            QWebSocket* peer = server_.nextPendingConnection();
+            peer->setParent(&server_); // the caller owns a pending connection
             QObject::connect(peer, &QWebSocket::textMessageReceived,
                 [this, peer](const QString& message) { on_message_(*peer, message); });
             received_connections++;
@@ -53,7 +52,6 @@ public:
 private:
     QWebSocketServer server_;
     Script on_message_;
-    std::vector<std::unique_ptr<QWebSocket>> peers_;
 };
 
 SignallingChannel::Timeouts short_timeouts()
@@ -64,10 +62,15 @@ SignallingChannel::Timeouts short_timeouts()
 // Opens a channel, sends one message and waits for the reply.
 QCoro::Task<QString> exchange(SignallingChannel& channel, QUrl address)
 {
-    co_await channel.open(std::move(address));
+    QCoro::Task<> opening = channel.open(std::move(address));
+    co_await opening;
     channel.send(QStringLiteral("hello"));
-    QString reply = co_await channel.receive();
-    co_await channel.close();
+    QCoro::Task<QString> receiving = channel.receive();
+    QString reply = co_await receiving;
+    {
+        QCoro::Task<> closing = channel.close();
+        co_await closing;
+    }
     co_return reply;
 }
 

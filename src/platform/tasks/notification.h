@@ -34,6 +34,8 @@ public:
     };
 
     // Awaits the next notify(); a negative time-out waits without limit.
+    // Store the result before testing it: g++ 12 miscompiles a co_await
+    // inside a condition such as `if (!co_await ...)`.
     [[nodiscard]] Wait wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1))
     {
         return {*this, timeout};

@@ -18,7 +18,8 @@ QCoro::Task<> settle(
     SessionLoop::LastStep last_step, std::shared_ptr<std::promise<void>> outcome, QEventLoop* loop)
 {
     try {
-        co_await last_step();
+        QCoro::Task<> step = last_step();
+        co_await step;
     } catch (...) {
         outcome->set_exception(std::current_exception());
         co_return;
