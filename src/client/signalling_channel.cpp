@@ -6,9 +6,13 @@ namespace talvero {
 
 namespace {
 
-constexpr std::uint16_t normal_closure = 1000;
 constexpr std::uint16_t going_away = 1001;
 constexpr int abnormal_closure = 1006;
+
+bool normal_close(std::optional<std::uint16_t> code)
+{
+    return code == platform::WebSocket::normal_closure || code == going_away;
+}
 
 // The address is checked here so that its text, which carries the user's
 // token, never reaches an error message.
@@ -35,10 +39,6 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts time
         phase_ = Phase::open;
         changed_.notify();
     });
-    connect(&socket_, &platform::WebSocket::text_received, this, [this](const QString& message) {
-        received_.push_back(message);
-        changed_.notify();
-    });
     connect(&socket_, &platform::WebSocket::closed, this,
         [this](std::optional<std::uint16_t> code, const QString& reason) {
             phase_ = Phase::closed;
@@ -46,6 +46,10 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts time
             close_reason_ = reason;
             changed_.notify();
         });
+    connect(&socket_, &platform::WebSocket::text_received, this, [this](const QString& message) {
+        received_.push_back(message);
+        changed_.notify();
+    });
     connect(&socket_, &platform::WebSocket::failed, this,
         [this](platform::WebSocket::Failure failure, const QString& text) {
             phase_ = Phase::closed;
@@ -60,24 +64,29 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls)
 {
 }
 
-QCoro::Task<> SignallingChannel::open(const QUrl& address)
+SignallingChannel::~SignallingChannel()
+{
+    socket_.disconnect(this);
+    socket_.abort();
+}
+
+QCoro::Task<> SignallingChannel::open(QUrl address)
 {
     check_address(address);
     phase_ = Phase::opening;
     socket_.open(address);
-    return wait_until_open();
-}
-
-QCoro::Task<> SignallingChannel::wait_until_open()
-{
+    // Each awaited result is named first: with an await inside an if
+    // condition, GCC 12 puts a hidden field before the resume pointer of
+    // the coroutine frame, and the first resume jumps to garbage.
     while (phase_ == Phase::opening) {
-        const bool changed = co_await changed_.wait(timeouts_.open);
-        if (!changed) {
+        const bool notified = co_await changed_.wait(timeouts_.open);
+        if (!notified) {
             socket_.abort();
             throw TimeoutError("The signalling connection timed out while opening");
         }
     }
     if (phase_ != Phase::open) {
+        socket_.abort();
         if (failure_ == platform::WebSocket::Failure::refused) {
             throw ConnectionRefusedError(failure_text_.toStdString());
         }
@@ -101,8 +110,8 @@ QCoro::Task<QString> SignallingChannel::receive()
         if (phase_ != Phase::open) {
             throw_closed();
         }
-        const bool changed = co_await changed_.wait(timeouts_.receive);
-        if (!changed) {
+        const bool notified = co_await changed_.wait(timeouts_.receive);
+        if (!notified) {
             throw TimeoutError("The conversion service did not answer in time");
         }
     }
@@ -114,10 +123,10 @@ QCoro::Task<QString> SignallingChannel::receive()
 QCoro::Task<> SignallingChannel::close()
 {
     if (phase_ == Phase::open) {
-        socket_.close(normal_closure);
+        socket_.close(platform::WebSocket::normal_closure);
         while (phase_ != Phase::closed) {
-            const bool changed = co_await changed_.wait(timeouts_.close);
-            if (!changed) {
+            const bool notified = co_await changed_.wait(timeouts_.close);
+            if (!notified) {
                 socket_.abort();
                 break;
             }
@@ -137,7 +146,7 @@ void SignallingChannel::throw_closed() const
     if (failure_) {
         throw std::runtime_error(failure_text_.toStdString());
     }
-    if (close_code_ == normal_closure || close_code_ == going_away) {
+    if (phase_ == Phase::closed && normal_close(close_code_)) {
         throw std::runtime_error("The conversion service closed the signalling connection (code "
             + std::to_string(*close_code_) + ") before answering");
     }

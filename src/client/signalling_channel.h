@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/tasks/notification.h"
-#include "platform/websocket/web_socket.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
+
+#include "platform/tasks/notification.h"
+#include "platform/websocket/web_socket.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,8 +22,9 @@ namespace talvero {
 // event loop run while they wait.
 //
 // Failures: WebSocketClosedError (closed with an error code, or without a
-// close frame: 1006), ConnectionRefusedError, InvalidAddressError,
-// TimeoutError, and std::runtime_error with the connection's own text for
+// completed closing handshake; a close without a close frame counts as 1006),
+// ConnectionRefusedError, InvalidAddressError,
+// TimeoutError, and std::runtime_error with the socket's own text for
 // anything else (a normal close before the awaited message among them).
 class SignallingChannel final : public QObject {
 public:
@@ -35,13 +36,17 @@ public:
 
     explicit SignallingChannel(const QSslConfiguration& tls, Timeouts timeouts);
     explicit SignallingChannel(const QSslConfiguration& tls);
+    ~SignallingChannel() override;
+    SignallingChannel(const SignallingChannel&) = delete;
+    SignallingChannel& operator=(const SignallingChannel&) = delete;
+    SignallingChannel(SignallingChannel&&) = delete;
+    SignallingChannel& operator=(SignallingChannel&&) = delete;
 
-    // Throws InvalidAddressError at once for an address that cannot work.
-    QCoro::Task<> open(const QUrl& address);
+    QCoro::Task<> open(QUrl address);
     void send(const QString& message);
     QCoro::Task<QString> receive();
-    // The normal closing handshake; returns once the connection is closed or
-    // the close time-out has passed. Never fails.
+    // The normal closing handshake; returns once the socket is closed or the
+    // close time-out has passed. Never fails.
     QCoro::Task<> close();
     // Drops the connection at once; a waiting receive() fails.
     void abort();
@@ -49,18 +54,16 @@ public:
 private:
     enum class Phase { idle, opening, open, closed };
 
-    QCoro::Task<> wait_until_open();
     [[noreturn]] void throw_closed() const;
 
-    // Declared first so that it outlives the socket, whose end may still
-    // notify while the channel goes.
-    platform::Notification changed_;
     platform::WebSocket socket_;
+    platform::Notification changed_;
     Timeouts timeouts_;
     Phase phase_ = Phase::idle;
     std::deque<QString> received_;
     std::optional<platform::WebSocket::Failure> failure_;
     QString failure_text_;
+    // As the server's close frame said; no value when none came.
     std::optional<std::uint16_t> close_code_;
     QString close_reason_;
 };

@@ -1,5 +1,6 @@
 #include "client/exceptions.h"
 #include "client/signalling_channel.h"
+#include "raw_web_socket_server.h"
 #include "wait_for_task.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvero {
 namespace {
@@ -110,6 +112,36 @@ INSTANTIATE_TEST_SUITE_P(Codes, ClosedBeforeTheAnswer,
         CloseCase{"unsupported_data", QWebSocketProtocol::CloseCodeDatatypeNotSupported, ""},
         CloseCase{"with_reason", QWebSocketProtocol::CloseCodeBadOperation, "Voice not available"},
         CloseCase{"policy", QWebSocketProtocol::CloseCodePolicyViolated, ""}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Codes Qt's own server will not send, and an end without any close frame.
+struct RawCloseCase {
+    const char* name;
+    std::optional<std::uint16_t> sent_code;
+    const char* reason;
+    int reported_code;
+};
+
+class SignallingChannelClosedByTheService : public testing::TestWithParam<RawCloseCase> { };
+
+TEST_P(SignallingChannelClosedByTheService, KeepsTheCodeAndReason)
+{
+    const auto& [name, sent_code, reason, reported_code] = GetParam();
+    const test::RawWebSocketServer server(test::closing_with(sent_code, reason));
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    try {
+        test::wait_for(exchange(channel, server.address()));
+        FAIL() << "no failure";
+    } catch (const WebSocketClosedError& error) {
+        EXPECT_EQ(error.code(), reported_code);
+        EXPECT_EQ(error.reason(), reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SignallingChannelClosedByTheService,
+    testing::Values(RawCloseCase{"try_again_later", 1013, "", 1013},
+        RawCloseCase{"private_with_reason", 4000, "Voice not available", 4000},
+        RawCloseCase{"no_close_frame", std::nullopt, "", 1006}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(SignallingChannel, NormalCloseBeforeTheAnswerIsAnOtherFailure)

@@ -3,21 +3,24 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
-#include <array>
+#include <utility>
 
 namespace talvero::platform {
 
 namespace {
 
-constexpr std::size_t largest_message_bytes = 16U * 1024U * 1024U;
+// An answer to the opening request larger than this is not a WebSocket server.
+constexpr qsizetype largest_handshake_bytes = 16 * 1024;
+// Control frames carry at most this much (RFC 6455, 5.5).
+constexpr std::uint64_t largest_control_payload_bytes = 125;
 
 QByteArray accept_key_for(const QByteArray& key)
 {
-    const QByteArray keyed = QByteArray(key).append("258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
+    const QByteArray keyed = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     return QCryptographicHash::hash(keyed, QCryptographicHash::Sha1).toBase64();
 }
 
-QByteArray random_bytes(int count)
+QByteArray random_bytes(qsizetype count)
 {
     QByteArray bytes(count, '\0');
     for (char& byte : bytes) {
@@ -26,14 +29,24 @@ QByteArray random_bytes(int count)
     return bytes;
 }
 
-std::uint8_t byte_at(const QByteArray& bytes, qsizetype index)
+std::uint8_t byte_at(QByteArrayView bytes, qsizetype index)
 {
     return static_cast<std::uint8_t>(bytes[index]);
 }
 
+bool is_control(std::uint8_t opcode)
+{
+    return (opcode & 0x8U) != 0;
+}
+
+QString unreadable_frame_text()
+{
+    return QStringLiteral("The server sent a WebSocket frame that cannot be read");
+}
+
 } // namespace
 
-WebSocket::WebSocket(QSslConfiguration tls)
+WebSocket::WebSocket(const QSslConfiguration& tls)
 {
     socket_.setSslConfiguration(tls);
     connect(&socket_, &QSslSocket::connected, this, [this] {
@@ -49,7 +62,7 @@ WebSocket::WebSocket(QSslConfiguration tls)
 
 WebSocket::~WebSocket()
 {
-    // The socket reports its own end while it goes: nobody listens by then.
+    // The socket reports its own end while it goes; nobody may hear of it.
     socket_.disconnect(this);
     socket_.abort();
 }
@@ -76,17 +89,15 @@ void WebSocket::on_transport_ready()
         target = "/";
     }
     if (address_.hasQuery()) {
-        target.append('?').append(address_.query(QUrl::FullyEncoded).toUtf8());
+        target += '?' + address_.query(QUrl::FullyEncoded).toUtf8();
     }
     QByteArray host = address_.host(QUrl::FullyEncoded).toUtf8();
     if (address_.port() != -1) {
-        host.append(':').append(QByteArray::number(address_.port()));
+        host += ':' + QByteArray::number(address_.port());
     }
-    QByteArray request("GET ");
-    request.append(target).append(" HTTP/1.1\r\nHost: ").append(host);
-    request.append("\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: ").append(key_);
-    request.append("\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    socket_.write(request);
+    socket_.write("GET " + target + " HTTP/1.1\r\nHost: " + host
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key_
+        + "\r\nSec-WebSocket-Version: 13\r\n\r\n");
 }
 
 void WebSocket::on_bytes()
@@ -95,22 +106,37 @@ void WebSocket::on_bytes()
     if (state_ == State::handshaking && !read_handshake()) {
         return;
     }
-    while ((state_ == State::open || state_ == State::closing) && read_frame()) { }
+    // Frames are cut off the buffer once per read, not one by one: a read
+    // may hold thousands of small frames.
+    qsizetype read_bytes = 0;
+    while (state_ == State::open || state_ == State::closing) {
+        const qsizetype frame_bytes = read_frame(QByteArrayView(buffer_).sliced(read_bytes));
+        if (frame_bytes == 0) {
+            break;
+        }
+        read_bytes += frame_bytes;
+    }
+    buffer_.remove(0, read_bytes);
 }
 
 bool WebSocket::read_handshake()
 {
     const qsizetype end = buffer_.indexOf("\r\n\r\n");
     if (end < 0) {
+        if (buffer_.size() > largest_handshake_bytes) {
+            fail(
+                Failure::other, QStringLiteral("The server's answer to the WebSocket handshake is too long"));
+        }
         return false;
     }
     const QList<QByteArray> lines = buffer_.left(end).split('\n');
     buffer_.remove(0, end + 4);
     const QByteArray status_line = lines.value(0).trimmed();
-    if (!status_line.startsWith("HTTP/1.1 101")) {
-        fail(Failure::handshake,
+    const QList<QByteArray> status_parts = status_line.split(' ');
+    if (!status_line.startsWith("HTTP/1.1 ") || status_parts.value(1) != "101") {
+        fail(Failure::other,
             QStringLiteral("The server refused the WebSocket connection: ")
-                + QString::fromLatin1(status_line.mid(9)));
+                + QString::fromLatin1(status_line.mid(status_line.indexOf(' ') + 1)));
         return false;
     }
     QByteArray accept;
@@ -121,85 +147,115 @@ bool WebSocket::read_handshake()
         }
     }
     if (accept != accept_key_for(key_)) {
-        fail(Failure::handshake, QStringLiteral("The server answered the WebSocket handshake wrongly"));
+        fail(Failure::other, QStringLiteral("The server answered the WebSocket handshake with a wrong key"));
         return false;
     }
     state_ = State::open;
-    emit opened();
+    Q_EMIT opened();
     return true;
 }
 
-bool WebSocket::read_frame()
+qsizetype WebSocket::read_frame(QByteArrayView pending)
 {
-    if (buffer_.size() < 2) {
-        return false;
+    if (pending.size() < 2) {
+        return 0;
     }
-    const std::uint8_t first = byte_at(buffer_, 0);
-    const std::uint8_t second = byte_at(buffer_, 1);
+    const std::uint8_t first = byte_at(pending, 0);
+    const std::uint8_t second = byte_at(pending, 1);
     std::uint64_t length = second & 0x7FU;
-    qsizetype header = 2;
+    qsizetype header_bytes = 2;
     if (length == 126) {
-        if (buffer_.size() < 4) {
-            return false;
-        }
-        length = (std::uint64_t{byte_at(buffer_, 2)} << 8U) | byte_at(buffer_, 3);
-        header = 4;
+        header_bytes = 4;
     } else if (length == 127) {
-        if (buffer_.size() < 10) {
-            return false;
-        }
+        header_bytes = 10;
+    }
+    if (pending.size() < header_bytes) {
+        return 0;
+    }
+    if (header_bytes > 2) {
         length = 0;
-        for (qsizetype i = 2; i < 10; ++i) {
-            length = (length << 8U) | byte_at(buffer_, i);
+        for (qsizetype i = 2; i < header_bytes; ++i) {
+            length = (length << 8U) | byte_at(pending, i);
         }
-        header = 10;
     }
+    const std::uint8_t opcode = first & 0x0FU;
+    const bool final_fragment = (first & 0x80U) != 0;
+    const bool reserved_bits = (first & 0x70U) != 0;
     const bool masked = (second & 0x80U) != 0;
-    if (masked || length > largest_message_bytes) {
-        fail(Failure::network, QStringLiteral("The server sent a WebSocket frame that cannot be read"));
-        return false;
+    const bool bad_control
+        = is_control(opcode) && (!final_fragment || length > largest_control_payload_bytes);
+    if (reserved_bits || masked || bad_control || length > std::uint64_t{largest_message_bytes}) {
+        fail(Failure::other, unreadable_frame_text());
+        return 0;
     }
-    if (static_cast<std::uint64_t>(buffer_.size() - header) < length) {
-        return false;
+    const auto payload_bytes = static_cast<qsizetype>(length);
+    if (pending.size() - header_bytes < payload_bytes) {
+        return 0;
     }
-    QByteArray payload = buffer_.mid(header, static_cast<qsizetype>(length));
-    buffer_.remove(0, header + static_cast<qsizetype>(length));
-    handle_frame(static_cast<Opcode>(first & 0x0FU), (first & 0x80U) != 0, std::move(payload));
-    return true;
+    handle_frame(opcode, final_fragment, pending.sliced(header_bytes, payload_bytes).toByteArray());
+    return header_bytes + payload_bytes;
 }
 
-void WebSocket::handle_frame(Opcode opcode, bool final_fragment, QByteArray payload)
+void WebSocket::handle_frame(std::uint8_t opcode, bool final_fragment, const QByteArray& payload)
 {
-    switch (opcode) {
-    case Opcode::text:
+    switch (static_cast<Opcode>(opcode)) {
     case Opcode::continuation:
-        fragments_ += payload;
-        if (final_fragment) {
-            emit text_received(QString::fromUtf8(std::exchange(fragments_, {})));
-        }
-        break;
-    case Opcode::close:
-        if (payload.size() >= 2) {
-            received_code_ = static_cast<std::uint16_t>((byte_at(payload, 0) << 8U) | byte_at(payload, 1));
-            received_reason_ = QString::fromUtf8(payload.mid(2));
-        }
-        if (state_ == State::open) {
-            // Answer with the same code, then wait for the server to end
-            // the connection.
-            send_frame(Opcode::close, payload.left(2));
-        }
-        state_ = State::closing;
-        socket_.disconnectFromHost();
-        break;
-    case Opcode::ping: send_frame(Opcode::pong, payload); break;
-    case Opcode::binary:
-    case Opcode::pong: break;
+    case Opcode::text:
+    case Opcode::binary: handle_data(opcode, final_fragment, payload); return;
+    case Opcode::close: handle_close(payload); return;
+    case Opcode::ping: send_frame(Opcode::pong, payload); return;
+    case Opcode::pong: return;
     }
+    fail(Failure::other, unreadable_frame_text());
+}
+
+void WebSocket::handle_data(std::uint8_t opcode, bool final_fragment, const QByteArray& payload)
+{
+    const bool continues = static_cast<Opcode>(opcode) == Opcode::continuation;
+    if (continues != fragmented_opcode_.has_value()
+        || fragments_.size() + payload.size() > largest_message_bytes) {
+        fail(Failure::other, unreadable_frame_text());
+        return;
+    }
+    if (!continues) {
+        fragmented_opcode_ = static_cast<Opcode>(opcode);
+    }
+    fragments_ += payload;
+    if (!final_fragment) {
+        return;
+    }
+    const QByteArray message = std::exchange(fragments_, {});
+    // Binary messages have no use here and are dropped.
+    if (std::exchange(fragmented_opcode_, std::nullopt) == Opcode::text && state_ == State::open) {
+        Q_EMIT text_received(QString::fromUtf8(message));
+    }
+}
+
+void WebSocket::handle_close(const QByteArray& payload)
+{
+    if (payload.size() == 1) {
+        fail(Failure::other, unreadable_frame_text());
+        return;
+    }
+    received_code_ = payload.isEmpty()
+        ? no_status_received
+        : static_cast<std::uint16_t>((byte_at(payload, 0) << 8U) | byte_at(payload, 1));
+    received_reason_ = QString::fromUtf8(payload.mid(2));
+    if (state_ == State::open) {
+        // Answered with the same code, as RFC 6455 (5.5.1) asks.
+        send_frame(Opcode::close, payload.left(2));
+        state_ = State::closing;
+    }
+    // Both sides have said their last word: end the TCP connection once the
+    // answer has gone out, unless the server ends it first.
+    socket_.disconnectFromHost();
 }
 
 void WebSocket::send_text(const QString& message)
 {
-    send_frame(Opcode::text, message.toUtf8());
+    if (state_ == State::open) {
+        send_frame(Opcode::text, message.toUtf8());
+    }
 }
 
 void WebSocket::close(std::uint16_t code, const QString& reason)
@@ -210,7 +266,7 @@ void WebSocket::close(std::uint16_t code, const QString& reason)
     QByteArray payload;
     payload.append(static_cast<char>(code >> 8U));
     payload.append(static_cast<char>(code & 0xFFU));
-    payload.append(reason.toUtf8());
+    payload.append(reason.toUtf8().left(static_cast<qsizetype>(largest_control_payload_bytes) - 2));
     send_frame(Opcode::close, payload);
     state_ = State::closing;
 }
@@ -218,7 +274,7 @@ void WebSocket::close(std::uint16_t code, const QString& reason)
 void WebSocket::abort()
 {
     socket_.abort();
-    finish(std::nullopt, {});
+    finish();
 }
 
 void WebSocket::send_frame(Opcode opcode, const QByteArray& payload)
@@ -234,11 +290,14 @@ void WebSocket::send_frame(Opcode opcode, const QByteArray& payload)
         frame.append(static_cast<char>(length & 0xFFU));
     } else {
         frame.append(static_cast<char>(0x80U | 127U));
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            frame.append(static_cast<char>((length >> static_cast<unsigned>(shift)) & 0xFFU));
+        for (unsigned shift = 56;; shift -= 8) {
+            frame.append(static_cast<char>((length >> shift) & 0xFFU));
+            if (shift == 0) {
+                break;
+            }
         }
     }
-    // Clients mask every frame (RFC 6455, 5.3).
+    // Every client frame is masked (RFC 6455, 5.3).
     const QByteArray mask = random_bytes(4);
     frame.append(mask);
     for (qsizetype i = 0; i < payload.size(); ++i) {
@@ -252,24 +311,24 @@ void WebSocket::on_socket_error(QAbstractSocket::SocketError error)
     if (state_ == State::open || state_ == State::closing) {
         return; // the end arrives as disconnected()
     }
-    fail(error == QAbstractSocket::ConnectionRefusedError ? Failure::refused : Failure::network,
+    fail(error == QAbstractSocket::ConnectionRefusedError ? Failure::refused : Failure::other,
         socket_.errorString());
 }
 
 void WebSocket::on_disconnected()
 {
     if (state_ == State::open || state_ == State::closing) {
-        finish(received_code_, received_reason_);
+        finish();
     }
 }
 
-void WebSocket::finish(std::optional<std::uint16_t> code, const QString& reason)
+void WebSocket::finish()
 {
     if (state_ == State::closed) {
         return;
     }
     state_ = State::closed;
-    emit closed(code, reason);
+    Q_EMIT closed(received_code_, received_reason_);
 }
 
 void WebSocket::fail(Failure failure, const QString& text)
@@ -279,7 +338,7 @@ void WebSocket::fail(Failure failure, const QString& text)
     }
     state_ = State::closed;
     socket_.abort();
-    emit failed(failure, text);
+    Q_EMIT failed(failure, text);
 }
 
 } // namespace talvero::platform
