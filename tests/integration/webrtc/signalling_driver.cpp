@@ -50,7 +50,9 @@ QCoro::Task<> SignallingDriver::negotiate(
     auto tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QStringLiteral(TALVERO_TEST_CERTS_DIR "/ca.pem"));
     socket.setSslConfiguration(tls);
-    if (!co_await qCoro(socket).open(address, socket_timeout)) {
+    QCoro::Task<bool> opening = qCoro(socket).open(address, socket_timeout);
+    const bool opened = co_await opening;
+    if (!opened) {
         throw std::runtime_error("signalling did not open: " + socket.errorString().toStdString());
     }
     const Json settings{{"settings", {{"language", "english"}, {"gender", "male"}, {"voice", nullptr}}},
