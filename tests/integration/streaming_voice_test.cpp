@@ -71,6 +71,20 @@ TEST_F(StreamingClientVoice, ConvertsTheMicrophoneIntoTheVirtualDeviceTwiceInARo
     }
 }
 
+// Sources of our own that rtpbin retires must not end the remote track.
+TEST_F(StreamingClientVoice, KeepsConvertingPastTheRtcpTimeouts)
+{
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
+    std::this_thread::sleep_for(25s);
+    test::SinkRecording recording(test::virtual_sink, folder_.path());
+    std::this_thread::sleep_for(3s);
+    EXPECT_GT(test::find_chirp(recording.finish()).correlation, chirp_found)
+        << "the converted voice stopped during the session";
+    EXPECT_EQ(log_.events(), std::vector<std::string>{"warmed up"});
+    end();
+}
+
 class RelayOnly : public StreamingClientVoice {
 protected:
     RelayOnly()

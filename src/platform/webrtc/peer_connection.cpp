@@ -357,6 +357,15 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
         return;
     }
     const auto relay = relay_of<PeerConnection>(data);
+    // The remote stream's own source: rtpbin also times out and says BYE for
+    // internal sources of ours, which must not end the remote track.
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        guint ssrc = 0;
+        if (gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc) != 0) {
+            relay->post([ssrc](PeerConnection& connection) { connection.remote_ssrc_ = ssrc; });
+        }
+        gst_caps_unref(caps);
+    }
     try {
         auto branch
             = make_receive_branch(ReceiveHandlers{[relay](AudioFrame frame) {
@@ -395,7 +404,7 @@ void PeerConnection::announce_remote_track()
 void PeerConnection::on_ssrc_bye(GstElement* /*rtpbin*/, guint /*session*/, guint ssrc, gpointer data)
 {
     relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
-        if (ssrc != connection.send_ssrc_) {
+        if (connection.remote_ssrc_ == ssrc) {
             connection.remote_track_->end(TrackEndReason::bye_from_peer);
         }
     });
@@ -404,7 +413,7 @@ void PeerConnection::on_ssrc_bye(GstElement* /*rtpbin*/, guint /*session*/, guin
 void PeerConnection::on_ssrc_timeout(GstElement* /*rtpbin*/, guint /*session*/, guint ssrc, gpointer data)
 {
     relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
-        if (ssrc != connection.send_ssrc_ && connection.remote_track_announced_) {
+        if (connection.remote_ssrc_ == ssrc && connection.remote_track_announced_) {
             connection.remote_track_->end(TrackEndReason::timed_out);
         }
     });

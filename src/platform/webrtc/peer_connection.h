@@ -142,6 +142,7 @@ private:
     GstElementHandle webrtcbin_;
     std::shared_ptr<AudioSender> sender_;
     RemoteAudioTrack* remote_track_; // child of this
+    std::optional<std::uint32_t> remote_ssrc_; // of the remote stream, once it flows
     bool remote_track_announced_ = false;
     bool closed_ = false;
     std::optional<Fingerprint> remote_fingerprint_;
