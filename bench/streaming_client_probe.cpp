@@ -178,13 +178,15 @@ int main(int argc, char* argv[])
             std::printf("no chirp came back into the virtual device\n");
             return 1;
         }
-        std::printf("microphone -> virtual device   median %6.1f ms   min %6.1f   max %6.1f   (n=%zu)\n",
+        std::printf(
+            "microphone -> virtual device   median %6.1f ms   min %6.1f   max %6.1f   (%zu of %zu chirps)\n",
             latencies_ms[latencies_ms.size() / 2], latencies_ms.front(), latencies_ms.back(),
-            latencies_ms.size());
+            latencies_ms.size(), clicks);
         std::printf("client CPU over %lld s         %6.1f %% of one core\n",
             static_cast<long long>(streaming.count()), figures.cpu_percent_of_one_core);
         std::printf("client peak memory (VmHWM)     %6.1f MB\n",
             static_cast<double>(figures.peak_resident_kb) / 1024.0);
+        // Fewer chirps than asked for: the voice stopped coming back within the streaming time.
         return latencies_ms.size() == clicks ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "probe failed: %s\n", error.what());
