@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace talvero::test {
+
+// What this process holds right now, from /proc/self.
+struct ProcessResources {
+    std::size_t threads = 0; // entries of /proc/self/task
+    std::size_t open_fds = 0; // entries of /proc/self/fd
+    std::size_t resident_kb = 0; // VmRSS
+    std::size_t peak_resident_kb = 0; // VmHWM
+
+    [[nodiscard]] static ProcessResources now();
+};
+
+// Starts a new peak of the resident memory (VmHWM) from the current VmRSS.
+void reset_peak_resident_memory();
+
+} // namespace talvero::test
