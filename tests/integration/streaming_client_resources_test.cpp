@@ -63,6 +63,14 @@ protected:
         test::microphone_feed_sink, test::test_signal(std::size_t{48000} * 180, 7, 2000), folder_.path()};
 };
 
+// AddressSanitizer keeps freed memory in its quarantine (hundreds of MB), so
+// resident memory says nothing about leaks there; LeakSanitizer covers them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool resident_memory_meaningful = false;
+#else
+constexpr bool resident_memory_meaningful = true;
+#endif
+
 void print(int session, const ProcessResources& resources)
 {
     std::printf("after session %2d: threads %3zu   open fds %3zu   VmRSS %7zu kB\n", session,
@@ -87,7 +95,9 @@ TEST_F(StreamingClientResources, KeepsThreadsDescriptorsAndMemoryFlatOverTwentyS
 
     EXPECT_LE(last.threads, settled.threads + thread_slack);
     EXPECT_LE(last.open_fds, settled.open_fds + fd_slack);
-    EXPECT_LE(last.resident_kb, settled.resident_kb + resident_slack_kb);
+    if (resident_memory_meaningful) {
+        EXPECT_LE(last.resident_kb, settled.resident_kb + resident_slack_kb);
+    }
     EXPECT_EQ(client_.engine_state(), State::PENDING);
 }
 
