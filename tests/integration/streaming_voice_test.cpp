@@ -45,8 +45,10 @@ protected:
     {
         start();
         ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
+        // The first frames after the warm-up fill the buffers along the way.
+        std::this_thread::sleep_for(1s);
         test::SinkRecording recording(test::virtual_sink, folder_.path());
-        std::this_thread::sleep_for(3s);
+        std::this_thread::sleep_for(5s);
         const auto recorded = recording.finish();
         EXPECT_GT(test::find_chirp(recorded).correlation, chirp_found)
             << "the microphone's chirps are not in the virtual device's recording";
