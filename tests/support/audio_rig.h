@@ -16,6 +16,8 @@ inline constexpr const char* speakers_sink = "TalveroSpeakersSink";
 inline constexpr const char* microphone_feed_sink = "TalveroMicFeed";
 inline constexpr const char* speakers_display_text = "  TalveroSpeakers";
 inline constexpr const char* microphone_display_text = "  TalveroMicrophone";
+// The PCM that records the microphone feed, as the audio library names it.
+inline constexpr const char* microphone_device = "TalveroMicrophone";
 
 // A child process, ended (SIGTERM) and reaped when it goes.
 class ChildProcess {

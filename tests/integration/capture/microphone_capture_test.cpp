@@ -1,3 +1,4 @@
+#include "audio_rig.h"
 #include "client/exceptions.h"
 #include "platform/capture/capture_input.h"
 #include "platform/capture/denoise_filter.h"
@@ -11,7 +12,6 @@ extern "C" {
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -81,19 +81,14 @@ TEST(DenoiseFilter, GivesMonoS16SamplesAtTheOutputRate)
     EXPECT_LE(received, 24000U);
 }
 
-class MicrophoneCaptureOnTheRig : public testing::Test {
-protected:
-    void SetUp() override { setenv("PULSE_SERVER", TALVERO_CAPTURE_RIG_PULSE_SERVER, 1); }
-};
-
-TEST_F(MicrophoneCaptureOnTheRig, DeliversDenoisedSamplesInRealTime)
+TEST(MicrophoneCaptureOnTheRig, DeliversDenoisedSamplesInRealTime)
 {
     std::mutex mutex;
     std::size_t received = 0;
     std::size_t frames = 0;
     {
-        const MicrophoneCapture capture(
-            capture_input_for_device("pulse"), 48000, [&](std::span<const std::int16_t> samples) {
+        const MicrophoneCapture capture(capture_input_for_device(test::microphone_device), 48000,
+            [&](std::span<const std::int16_t> samples) {
                 const std::scoped_lock lock(mutex);
                 received += samples.size();
                 ++frames;
@@ -109,7 +104,7 @@ TEST_F(MicrophoneCaptureOnTheRig, DeliversDenoisedSamplesInRealTime)
     EXPECT_LT(received, 72000U);
 }
 
-TEST_F(MicrophoneCaptureOnTheRig, ADeviceThatCannotBeOpenedIsAClearError)
+TEST(MicrophoneCaptureOnTheRig, ADeviceThatCannotBeOpenedIsAClearError)
 {
     const auto open = [](const CaptureInput& input) {
         try {

@@ -1,3 +1,4 @@
+#include "audio_rig.h"
 #include "signalling_driver.h"
 #include "wait_for_task.h"
 
@@ -8,8 +9,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace talvero::webrtc {
 namespace {
@@ -30,7 +29,6 @@ QCoro::Task<std::size_t> count_frames(RemoteAudioTrack& track, std::size_t wante
 // branch and comes back from the stand-in's echo.
 TEST(CaptureToPeerConnection, CapturedAudioTravelsThroughTheEcho)
 {
-    setenv("PULSE_SERVER", TALVERO_CAPTURE_RIG_PULSE_SERVER, 1);
     constexpr int rate_hz = 48000;
     PeerConnectionOptions options;
     options.ice_servers = ice_servers_from_build_settings();
@@ -41,9 +39,10 @@ TEST(CaptureToPeerConnection, CapturedAudioTravelsThroughTheEcho)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return connection.connection_state() == ConnectionState::connected; }, 10000));
 
-    const capture::MicrophoneCapture microphone(capture::capture_input_for_device("pulse"), rate_hz,
-        [sender = connection.audio_sender()](
-            std::span<const std::int16_t> samples) { sender->push(samples); });
+    const capture::MicrophoneCapture microphone(capture::capture_input_for_device(test::microphone_device),
+        rate_hz, [sender = connection.audio_sender()](std::span<const std::int16_t> samples) {
+            sender->push(samples);
+        });
     EXPECT_EQ(test::wait_for(count_frames(*connection.remote_track(), 50), 20s), 50U);
     EXPECT_TRUE(microphone.running());
 }

@@ -4,8 +4,6 @@
 
 #include <pthread.h>
 
-#include <cmath>
-#include <numbers>
 #include <span>
 
 namespace talvero::test {
