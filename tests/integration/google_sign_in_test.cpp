@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace talvero::auth {
 namespace {
 
@@ -134,29 +137,37 @@ TEST_F(GoogleSignIn, SilentConnectionDoesNotHoldUpTheRedirect)
     EXPECT_EQ(browser.last_page(), success_page);
 }
 
-TEST_F(GoogleSignIn, ForgedStateIsRefused)
+struct RefusedRedirect {
+    const char* name;
+    TestBrowser::Mode mode;
+    const char* why;
+};
+
+void PrintTo(const RefusedRedirect& redirect, std::ostream* out)
 {
-    browser.set_mode(TestBrowser::Mode::forge_state);
+    *out << redirect.name;
+}
+
+class RefusedRedirectTest : public GoogleSignIn, public testing::WithParamInterface<RefusedRedirect> { };
+
+// A redirect that does not complete the sign-in ends it with an error page,
+// and the port stays where it was.
+TEST_P(RefusedRedirectTest, EndsTheSignInWithItsReason)
+{
+    browser.set_mode(GetParam().mode);
     GoogleAuth google(session);
+    EXPECT_EQ(failure_of_sign_in(google), std::string("The browser sign-in failed: ") + GetParam().why);
     EXPECT_EQ(
-        failure_of_sign_in(google), "The browser sign-in failed: the reply does not belong to this sign-in");
-    EXPECT_EQ(
-        browser.last_page().rfind("400\nThe sign-in failed: the reply does not belong to this sign-in.", 0),
-        0U);
+        browser.last_page().rfind(std::string("400\nThe sign-in failed: ") + GetParam().why + ".", 0), 0U);
     EXPECT_EQ(google.port(), 8001);
 }
 
-TEST_F(GoogleSignIn, RefusedConsentEndsTheSignIn)
-{
-    browser.set_mode(TestBrowser::Mode::deny);
-    GoogleAuth google(session);
-    EXPECT_EQ(
-        failure_of_sign_in(google), "The browser sign-in failed: the provider refused it (access_denied)");
-    EXPECT_EQ(
-        browser.last_page().rfind("400\nThe sign-in failed: the provider refused it (access_denied).", 0),
-        0U);
-    EXPECT_EQ(google.port(), 8001);
-}
+INSTANTIATE_TEST_SUITE_P(Redirects, RefusedRedirectTest,
+    testing::Values(RefusedRedirect{"ForgedState", TestBrowser::Mode::forge_state,
+                        "the reply does not belong to this sign-in"},
+        RefusedRedirect{
+            "RefusedConsent", TestBrowser::Mode::deny, "the provider refused it (access_denied)"}),
+    [](const testing::TestParamInfo<RefusedRedirect>& param) { return std::string(param.param.name); });
 
 TEST_F(GoogleSignIn, RefusingTokenEndpointEndsTheSignIn)
 {

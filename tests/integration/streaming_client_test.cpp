@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,11 @@ struct FaultCase {
     Json behaviour;
     const char* text;
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
 
 class SessionFault : public StreamingClient, public testing::WithParamInterface<FaultCase> { };
 
