@@ -9,7 +9,10 @@ const {
 } = require('@roamhq/wrtc');
 
 const ringFrequencyHz = 60;
-const idleTimeoutMs = 10000;
+// The peer ends when no RTP packet has arrived for this long. The decoded
+// track cannot tell: its sink goes on delivering concealment frames.
+const idleTimeoutMs = 5000;
+const idleCheckMs = 1000;
 
 function ringModulator() {
   let phase = 0;
@@ -26,6 +29,14 @@ function ringModulator() {
     }
     return { ...data, samples };
   };
+}
+
+async function packetsReceived(pc) {
+  let packets = 0;
+  (await pc.getStats()).forEach((report) => {
+    if (report.type === 'inbound-rtp') packets += report.packetsReceived || 0;
+  });
+  return packets;
 }
 
 function gatheringComplete(pc) {
@@ -49,32 +60,41 @@ async function answerOffer(offer, {
   const outgoing = source.createTrack();
   const shape = transform === 'ring' ? ringModulator() : (data) => data;
   let sink = null;
-  let idleTimer = null;
+  let idleCheck = null;
   let ended = false;
 
   const end = () => {
     if (ended) return;
     ended = true;
-    clearTimeout(idleTimer);
+    clearInterval(idleCheck);
     if (sink) sink.stop();
     outgoing.stop();
     pc.close();
     onEnded();
   };
-  const rearmIdleTimer = () => {
-    clearTimeout(idleTimer);
-    idleTimer = setTimeout(end, idleTimeoutMs);
+  const watchForIdle = () => {
+    let lastPackets = -1;
+    let quietSince = Date.now();
+    idleCheck = setInterval(async () => {
+      const packets = await packetsReceived(pc).catch(() => lastPackets);
+      if (ended) return;
+      if (packets !== lastPackets) {
+        lastPackets = packets;
+        quietSince = Date.now();
+      } else if (Date.now() - quietSince >= idleTimeoutMs) {
+        end();
+      }
+    }, idleCheckMs);
   };
 
   pc.ontrack = (event) => {
     sink = new RTCAudioSink(event.track);
     sink.ondata = (data) => {
-      rearmIdleTimer();
       source.onData(shape(data));
     };
   };
   pc.onconnectionstatechange = () => {
-    if (pc.connectionState === 'failed') end();
+    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') end();
   };
 
   await pc.setRemoteDescription({ type: offer.type, sdp: offer.sdp });
@@ -84,7 +104,7 @@ async function answerOffer(offer, {
   await transceiver.sender.replaceTrack(outgoing);
   await pc.setLocalDescription(await pc.createAnswer());
   await gatheringComplete(pc);
-  rearmIdleTimer();
+  watchForIdle();
   if (endAfterS !== null) setTimeout(end, endAfterS * 1000);
   return { answer: pc.localDescription, end };
 }
