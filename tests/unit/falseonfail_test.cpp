@@ -46,6 +46,8 @@ struct FailureCase {
     const char* name;
     std::function<void()> fail;
     const char* shown;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GuardedFailure : public testing::TestWithParam<FailureCase> { };

@@ -17,6 +17,8 @@ HttpError error_reply(std::optional<std::string> body)
 struct CodeCase {
     const char* code;
     const char* text;
+
+    friend void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.code; }
 };
 
 class CodeText : public testing::TestWithParam<CodeCase> { };
@@ -44,6 +46,8 @@ struct ParseCase {
     const char* name;
     const char* body;
     std::vector<std::string> reasons;
+
+    friend void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ParseRules : public testing::TestWithParam<ParseCase> { };

@@ -13,6 +13,8 @@ struct ExplainCase {
     int code;
     std::optional<std::string> reason;
     const char* text;
+
+    friend void PrintTo(const ExplainCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Explain : public testing::TestWithParam<ExplainCase> { };
@@ -44,6 +46,8 @@ struct KindCase {
     const char* name;
     std::exception_ptr failure;
     const char* text;
+
+    friend void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SessionErrorText : public testing::TestWithParam<KindCase> { };

@@ -88,6 +88,8 @@ struct CloseCase {
     const char* name;
     QWebSocketProtocol::CloseCode code;
     const char* reason;
+
+    friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ClosedBeforeTheAnswer : public testing::TestWithParam<CloseCase> { };
@@ -120,6 +122,8 @@ struct RawCloseCase {
     std::optional<std::uint16_t> sent_code;
     const char* reason;
     int reported_code;
+
+    friend void PrintTo(const RawCloseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SignallingChannelClosedByTheService : public testing::TestWithParam<RawCloseCase> { };

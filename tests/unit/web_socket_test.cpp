@@ -115,6 +115,8 @@ struct CloseCase {
     const char* name;
     std::optional<std::uint16_t> code;
     const char* reason;
+
+    friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WebSocketClosedByTheServer : public testing::TestWithParam<CloseCase> { };
@@ -143,6 +145,8 @@ struct HandshakeCase {
     const char* name;
     test::RawScript script;
     const char* text;
+
+    friend void PrintTo(const HandshakeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WebSocketFailedHandshake : public testing::TestWithParam<HandshakeCase> { };

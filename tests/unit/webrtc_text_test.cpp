@@ -58,6 +58,8 @@ struct DirectionCase {
     const char* name;
     const char* sdp;
     bool sends;
+
+    friend void PrintTo(const DirectionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SendsAudio : public testing::TestWithParam<DirectionCase> { };

@@ -10,6 +10,8 @@ struct WireCase {
     const char* name;
     Json value;
     const char* bytes;
+
+    friend void PrintTo(const WireCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WireJson : public testing::TestWithParam<WireCase> { };
