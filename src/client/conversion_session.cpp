@@ -308,6 +308,9 @@ QCoro::Task<> ConversionSession::stop_stream()
     if (pc_) {
         pc_->close();
     }
+    // The microphone is released now, not when the next session replaces
+    // this one.
+    audio_player_.reset();
     cond_var_.notify();
     while (running_) {
         const bool ended = co_await ended_.wait(session_end_timeout);

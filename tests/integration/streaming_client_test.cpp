@@ -1,4 +1,5 @@
 #include "client/exceptions.h"
+#include "process_resources.h"
 #include "streaming_client_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,12 @@ TEST_F(StreamingClient, StopWhileStreamingEndsQuietlyAndResetsTheClient)
     start();
     ASSERT_TRUE(log_.wait_for("warmed up"));
     EXPECT_EQ(client_.engine_state(), State::WARMED_UP);
+    EXPECT_EQ(test::threads_named("capture"), 1U);
     std::this_thread::sleep_for(500ms);
     end();
     EXPECT_EQ(log_.events(), (std::vector<std::string>{"warmed up", "finished"}));
     EXPECT_EQ(client_.engine_state(), State::PENDING);
+    EXPECT_EQ(test::threads_named("capture"), 0U) << "the microphone is still captured";
 }
 
 TEST_F(StreamingClient, MicrophoneThatCannotBeOpenedEndsTheSessionWithItsText)

@@ -42,6 +42,19 @@ ProcessResources ProcessResources::now()
     return resources;
 }
 
+std::size_t threads_named(std::string_view name)
+{
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string thread_name;
+        if (std::getline(comm, thread_name) && thread_name == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void reset_peak_resident_memory()
 {
     std::ofstream clear_refs("/proc/self/clear_refs");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace talvero::test {
 
@@ -13,6 +14,9 @@ struct ProcessResources {
 
     [[nodiscard]] static ProcessResources now();
 };
+
+// How many of this process's threads bear `name`.
+[[nodiscard]] std::size_t threads_named(std::string_view name);
 
 // Starts a new peak of the resident memory (VmHWM) from the current VmRSS.
 void reset_peak_resident_memory();
