@@ -55,5 +55,5 @@ if(TALVERO_INSTALLED_BUILD)
 else()
     set(TALVERO_INSTALLED_BUILD_VALUE false)
 endif()
-configure_file("${CMAKE_SOURCE_DIR}/src/build_settings.h.in"
+configure_file("${CMAKE_SOURCE_DIR}/src/common/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/build_settings.h" @ONLY)

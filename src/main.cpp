@@ -1,7 +1,7 @@
-#include "client/utils.h"
-#include "config.h"
-#include "resources.h"
-#include "version.h"
+#include "common/config.h"
+#include "common/resources.h"
+#include "common/utils.h"
+#include "common/version.h"
 
 #include <QCoreApplication>
 #include <QString>

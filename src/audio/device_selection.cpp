@@ -1,6 +1,6 @@
 #include "audio/device_selection.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/audio/portaudio_catalog.h"
 #include "platform/audio/portaudio_error.h"
 

@@ -1,8 +1,8 @@
 #include "audio/frontend.h"
 
 #include "build_settings.h"
-#include "client/exceptions.h"
-#include "client/utils.h"
+#include "common/exceptions.h"
+#include "common/utils.h"
 #include "platform/audio/audio_host.h"
 
 #include <utility>

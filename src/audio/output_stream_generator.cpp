@@ -1,6 +1,6 @@
 #include "audio/output_stream_generator.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "audio/sample_format.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "auth/custom_token.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/service_account_credentials.h"
-#include "client/json.h"
+#include "common/json.h"
 
 #include <chrono>
 #include <optional>

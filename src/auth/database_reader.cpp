@@ -2,6 +2,7 @@
 
 #include "auth/identity_connector.h"
 #include "platform/http/session.h"
+#include "platform/http/status_errors.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/identity_transport.h"
-#include "client/json.h"
+#include "common/json.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,9 @@
 #include "auth/firebase.h"
 
-#include "client/exceptions.h"
-#include "config.h"
+#include "common/config.h"
+#include "common/exceptions.h"
 #include "platform/http/session.h"
+#include "platform/http/status_errors.h"
 
 #include <QString>
 

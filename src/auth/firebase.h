@@ -1,10 +1,10 @@
 #pragma once
 
+#include "auth/firebase_errors.h"
 #include "auth/identity_connector.h"
 #include "auth/identity_transport.h"
-#include "client/falseonfail.h"
-#include "client/firebase_errors.h"
-#include "client/json.h"
+#include "common/falseonfail.h"
+#include "common/json.h"
 
 #include <optional>
 #include <string>

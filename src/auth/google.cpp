@@ -1,8 +1,8 @@
 #include "auth/google.h"
 
 #include "auth/oauth_errors.h"
-#include "client/exceptions.h"
-#include "config.h"
+#include "common/config.h"
+#include "common/exceptions.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "auth/hub.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <stdexcept>
 #include <utility>

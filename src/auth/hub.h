@@ -3,7 +3,7 @@
 #include "auth/firebase.h"
 #include "auth/google.h"
 #include "auth/identity_transport.h"
-#include "client/falseonfail.h"
+#include "common/falseonfail.h"
 
 #include <chrono>
 #include <functional>

@@ -2,8 +2,9 @@
 
 #include "auth/custom_token.h"
 #include "auth/identity_connector.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/http/session.h"
+#include "platform/http/status_errors.h"
 
 #include <chrono>
 #include <utility>

@@ -1,6 +1,7 @@
 #include "auth/identity_connector.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
+#include "platform/http/status_errors.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include "auth/identity_auth.h"
 #include "auth/identity_transport.h"
 #include "auth/service_account_credentials.h"
-#include "client/json.h"
+#include "common/json.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "auth/loopback_redirect_server.h"
 #include "auth/oauth_errors.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/http/session.h"
 
 #include <QCoreApplication>

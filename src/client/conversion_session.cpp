@@ -1,10 +1,10 @@
 #include "client/conversion_session.h"
 
-#include "client/exceptions.h"
-#include "client/json.h"
 #include "client/signalling_channel.h"
-#include "client/utils.h"
 #include "client/webrtc_client.h"
+#include "common/exceptions.h"
+#include "common/json.h"
+#include "common/utils.h"
 #include "platform/capture/microphone_capture.h"
 #include "platform/webrtc/connection_states.h"
 #include "platform/webrtc/peer_connection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/json.h"
 #include "client/webrtc_client.h"
+#include "common/json.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "client/session_error_text.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <map>
 #include <typeinfo>

@@ -1,6 +1,6 @@
 #include "client/signalling_channel.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 namespace talvero {
 

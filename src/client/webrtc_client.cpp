@@ -4,9 +4,10 @@
 #include "auth/token_auth.h"
 #include "build_settings.h"
 #include "client/conversion_session.h"
-#include "client/exceptions.h"
 #include "client/session_error_text.h"
-#include "client/utils.h"
+#include "common/exceptions.h"
+#include "common/utils.h"
+#include "platform/http/status_errors.h"
 
 #include <QSslCertificate>
 #include <QString>

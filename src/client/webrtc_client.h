@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/json.h"
+#include "common/json.h"
 #include "platform/http/session.h"
 #include "platform/tasks/session_loop.h"
 #include "platform/webrtc/ice_servers.h"

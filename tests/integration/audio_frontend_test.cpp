@@ -1,7 +1,7 @@
 #include "audio/frontend.h"
 #include "audio_rig.h"
-#include "client/exceptions.h"
-#include "client/utils.h"
+#include "common/exceptions.h"
+#include "common/utils.h"
 #include "temporary_folder.h"
 
 #include <alsa/asoundlib.h>

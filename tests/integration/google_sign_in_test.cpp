@@ -5,7 +5,7 @@
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_browser.h"
 #include "auth_support/worker.h"
-#include "client/json.h"
+#include "common/json.h"
 #include "platform/http/session.h"
 
 #include <QHostAddress>

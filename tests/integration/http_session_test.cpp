@@ -1,6 +1,7 @@
-#include "client/exceptions.h"
-#include "client/json.h"
+#include "common/exceptions.h"
+#include "common/json.h"
 #include "platform/http/session.h"
+#include "platform/http/status_errors.h"
 
 #include <gtest/gtest.h>
 

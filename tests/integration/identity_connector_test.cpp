@@ -2,7 +2,7 @@
 #include "auth/token_auth.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/http/session.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "process_resources.h"
 #include "streaming_client_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "test_token.h"
 
-#include "client/json.h"
+#include "common/json.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
-#include "client/exceptions.h"
-#include "config.h"
+#include "common/config.h"
+#include "common/exceptions.h"
 #include "temporary_folder.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "audio/device_selection.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/audio/portaudio_error.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,5 @@
-#include "client/falseonfail.h"
+#include "auth/firebase_errors.h"
+#include "common/falseonfail.h"
 
 #include <gtest/gtest.h>
 

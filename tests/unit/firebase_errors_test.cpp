@@ -1,5 +1,5 @@
-#include "client/exceptions.h"
-#include "client/firebase_errors.h"
+#include "auth/firebase_errors.h"
+#include "common/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "client/log_record_formatter.h"
-#include "client/talvero_timed_rotating_file_handler.h"
-#include "client/utils.h"
+#include "common/log_record_formatter.h"
+#include "common/talvero_timed_rotating_file_handler.h"
+#include "common/utils.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "client/utils.h"
-#include "platform/paths/paths.h"
+#include "common/paths.h"
+#include "common/utils.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,5 +1,5 @@
-#include "client/exceptions.h"
 #include "client/session_error_text.h"
+#include "common/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "client/exceptions.h"
 #include "client/signalling_channel.h"
+#include "common/exceptions.h"
 #include "raw_web_socket_server.h"
 #include "wait_for_task.h"
 

@@ -1,4 +1,4 @@
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/webrtc/dtls_fingerprint.h"
 #include "platform/webrtc/ice_servers.h"
 #include "platform/webrtc/remote_sdp.h"

@@ -1,5 +1,5 @@
-#include "client/exceptions.h"
-#include "client/json.h"
+#include "common/exceptions.h"
+#include "common/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/capture/denoise_filter.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

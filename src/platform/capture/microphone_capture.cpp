@@ -1,7 +1,7 @@
 #include "platform/capture/microphone_capture.h"
 
-#include "client/exceptions.h"
-#include "client/utils.h"
+#include "common/exceptions.h"
+#include "common/utils.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/json.h"
+#include "common/json.h"
 #include "platform/http/response.h"
 
 #include <chrono>

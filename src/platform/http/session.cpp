@@ -1,6 +1,6 @@
 #include "platform/http/session.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <curl/curl.h>
 

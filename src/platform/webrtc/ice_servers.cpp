@@ -1,7 +1,7 @@
 #include "platform/webrtc/ice_servers.h"
 
 #include "build_settings.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "platform/webrtc/peer_connection.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/webrtc/media_branches.h"
 #include "platform/webrtc/remote_sdp.h"
 #include "platform/webrtc/webrtcbin_control.h"

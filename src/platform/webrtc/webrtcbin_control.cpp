@@ -1,6 +1,6 @@
 #include "platform/webrtc/webrtcbin_control.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/local_addresses.h"
 

@@ -1,6 +1,6 @@
 #include "stand_ins.h"
 
-#include "client/json.h"
+#include "common/json.h"
 #include "raw_request.h"
 
 #include <stdexcept>

@@ -1,5 +1,5 @@
 #include "audio_rig.h"
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/capture/capture_input.h"
 #include "platform/capture/denoise_filter.h"
 #include "platform/capture/microphone_capture.h"

@@ -2,7 +2,7 @@
 #include "signalling_driver.h"
 #include "wait_for_task.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 #include "platform/webrtc/peer_connection.h"
 
 #include <QCoroTask>

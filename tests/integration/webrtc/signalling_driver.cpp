@@ -1,6 +1,6 @@
 #include "signalling_driver.h"
 
-#include "client/json.h"
+#include "common/json.h"
 
 #include <QCoroWebSocket>
 #include <QJsonDocument>

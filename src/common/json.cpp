@@ -1,6 +1,6 @@
-#include "client/json.h"
+#include "common/json.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <array>
 #include <cstdint>

@@ -6,10 +6,6 @@
 
 namespace talvero {
 
-namespace http {
-struct Response;
-}
-
 // The failures that the program tells apart. Anything else a component
 // throws derives from std::exception and passes the error guard.
 
@@ -85,15 +81,5 @@ class InvalidAddressError : public InvalidValueError {
 public:
     using InvalidValueError::InvalidValueError;
 };
-
-// The HTTP client's own status text: "<status> Client Error: <reason> for url:
-// <url>" (Server Error for 5xx), the address without its query.
-[[nodiscard]] std::string status_error_text(const http::Response& reply);
-
-// Throws HttpError carrying the reply body when the status is from 400 to 599.
-void raise_detailed_error(const http::Response& request_object);
-
-// Throws HttpError without a body when the status is from 400 to 599.
-void raise_for_status(const http::Response& reply);
 
 } // namespace talvero

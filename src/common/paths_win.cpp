@@ -1,6 +1,6 @@
-#include "platform/paths/paths.h"
+#include "common/paths.h"
 
-#include "config.h"
+#include "common/config.h"
 
 #include <shlobj.h>
 #include <windows.h>

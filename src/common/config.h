@@ -2,7 +2,7 @@
 
 #include "build_settings.h"
 
-#include "client/json.h"
+#include "common/json.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "config.h"
+#include "common/config.h"
 
-#include "client/json.h"
+#include "common/json.h"
 
 #include <QFile>
 #include <QString>

@@ -1,24 +1,31 @@
 #pragma once
 
-#include "client/exceptions.h"
-#include "client/firebase_errors.h"
+#include "common/exceptions.h"
 
 #include <concepts>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace talvero {
 
 // Shows one message on one page.
 using ErrorPrinter = std::function<void(const std::string& message)>;
 
+// The error table an owner keeps: read from the body of an HttpError.
+template <class Owner> using ErrorTableOf = typename std::remove_cvref_t<decltype(Owner::errors)>::value_type;
+
 // The object whose operation runs under the guard: it keeps the error table of
-// the last identity-service error and the printer of the page in front.
+// the last service error reply and the printer of the page in front.
 template <class Owner>
-concept GuardedObject = requires(Owner& owner, const std::string& message)
+concept GuardedObject = requires(Owner& owner, const std::string& message, const HttpError& error)
 {
-    owner.errors = std::optional<FirebaseErrors>{};
+    owner.errors = std::optional<ErrorTableOf<Owner>>{};
+    owner.errors = ErrorTableOf<Owner>(error);
+    {
+        owner.errors->get_message()
+        } -> std::convertible_to<std::string>;
     owner._show_error_info(message);
 };
 
@@ -33,7 +40,7 @@ template <GuardedObject Owner, std::invocable Operation> bool falseonfail(Owner&
         std::invoke(std::forward<Operation>(operation));
         return true;
     } catch (const HttpError& error) {
-        owner.errors = FirebaseErrors(error);
+        owner.errors = ErrorTableOf<Owner>(error);
         owner._show_error_info(owner.errors->get_message());
     } catch (const FirebaseException& error) {
         owner._show_error_info(error.what());

@@ -1,8 +1,4 @@
-#include "client/exceptions.h"
-
-#include "platform/http/response.h"
-
-#include <utility>
+#include "platform/http/status_errors.h"
 
 namespace talvero {
 
@@ -20,21 +16,6 @@ std::string without_query(const std::string& url)
 }
 
 } // namespace
-
-HttpError::HttpError(int status, const std::string& status_text, std::optional<std::string> body)
-    : std::runtime_error(status_text)
-    , status_(status)
-    , body_(std::move(body))
-{
-}
-
-WebSocketClosedError::WebSocketClosedError(int code, std::string reason)
-    : std::runtime_error("The signalling connection was closed with code " + std::to_string(code)
-        + (reason.empty() ? std::string() : ": " + reason))
-    , code_(code)
-    , reason_(std::move(reason))
-{
-}
 
 std::string status_error_text(const http::Response& reply)
 {

@@ -1,6 +1,6 @@
-#include "client/firebase_errors.h"
+#include "auth/firebase_errors.h"
 
-#include "client/exceptions.h"
+#include "common/exceptions.h"
 
 #include <array>
 #include <string_view>

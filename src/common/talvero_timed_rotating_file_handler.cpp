@@ -1,4 +1,4 @@
-#include "client/talvero_timed_rotating_file_handler.h"
+#include "common/talvero_timed_rotating_file_handler.h"
 
 #include <QDateTime>
 #include <QString>

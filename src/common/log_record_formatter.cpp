@@ -1,4 +1,4 @@
-#include "client/log_record_formatter.h"
+#include "common/log_record_formatter.h"
 
 #include <spdlog/pattern_formatter.h>
 

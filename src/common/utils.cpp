@@ -1,9 +1,9 @@
-#include "client/utils.h"
+#include "common/utils.h"
 
 #include "build_settings.h"
-#include "client/log_record_formatter.h"
-#include "client/talvero_timed_rotating_file_handler.h"
-#include "platform/paths/paths.h"
+#include "common/log_record_formatter.h"
+#include "common/paths.h"
+#include "common/talvero_timed_rotating_file_handler.h"
 
 #include <QByteArray>
 #include <QDir>
