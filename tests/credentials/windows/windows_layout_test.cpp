@@ -2,8 +2,11 @@
 // GoogleTest: it prints one line per case and closes with the counts.
 
 #include "layout_cases.h"
+#include "platform/credentials/credential_layout.h"
 
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <cstdio>
 #include <exception>
@@ -81,6 +84,35 @@ std::vector<std::string> run_on_credential_manager(const LayoutCase& layout_case
     }
 }
 
+// What the table cannot see through the store's interface: the fields that
+// other readers of Credential Manager rely on.
+std::vector<std::string> check_entry_fields()
+{
+    CredentialManagerFixture fixture;
+    CredentialLayout layout(fixture.store(), {});
+    layout.set(u"system", u"ann@example.com", u"pw");
+    CREDENTIALW* raw = nullptr;
+    if (!CredReadW(L"system", CRED_TYPE_GENERIC, 0, &raw)) {
+        return {"CredReadW failed with Windows error " + std::to_string(GetLastError())};
+    }
+    std::vector<std::string> failures;
+    if (raw->Type != CRED_TYPE_GENERIC) {
+        failures.push_back("type " + std::to_string(raw->Type) + ", expected generic");
+    }
+    if (raw->Persist != CRED_PERSIST_ENTERPRISE) {
+        failures.push_back("persistence " + std::to_string(raw->Persist) + ", expected enterprise");
+    }
+    if (raw->UserName == nullptr || std::wstring_view(raw->UserName) != L"ann@example.com") {
+        failures.push_back("the user name is not the account");
+    }
+    if (raw->Comment == nullptr || *raw->Comment == L'\0') {
+        failures.push_back("no comment names the component that stored the entry");
+    }
+    CredFree(raw);
+    layout.remove(u"system", u"ann@example.com");
+    return failures;
+}
+
 } // namespace
 } // namespace talvero::credentials::test
 
@@ -89,18 +121,25 @@ int main()
     using namespace talvero::credentials::test;
     int passed = 0;
     int failed = 0;
-    for (const LayoutCase& layout_case : layout_cases()) {
-        const auto failures = run_on_credential_manager(layout_case);
+    const auto report = [&](const std::string& name, const std::vector<std::string>& failures) {
         if (failures.empty()) {
             ++passed;
-            std::printf("[       OK ] %s\n", layout_case.name.c_str());
-            continue;
+            std::printf("[       OK ] %s\n", name.c_str());
+            return;
         }
         ++failed;
-        std::printf("[  FAILED  ] %s\n", layout_case.name.c_str());
+        std::printf("[  FAILED  ] %s\n", name.c_str());
         for (const auto& failure : failures) {
             std::printf("    %s\n", failure.c_str());
         }
+    };
+    for (const LayoutCase& layout_case : layout_cases()) {
+        report(layout_case.name, run_on_credential_manager(layout_case));
+    }
+    try {
+        report("an_entry_is_a_generic_enterprise_credential", check_entry_fields());
+    } catch (const std::exception& error) {
+        report("an_entry_is_a_generic_enterprise_credential", {std::string("stopped: ") + error.what()});
     }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;
