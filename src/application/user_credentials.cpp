@@ -2,6 +2,7 @@
 
 #include "common/utils.h"
 
+#include <QJSEngine>
 #include <QSettings>
 
 #include <exception>
@@ -53,6 +54,7 @@ UserCredentials::UserCredentials(
     , store_(std::move(store))
     , layout_(*store_, &log_warning)
 {
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
 }
 
 UserCredentials::~UserCredentials() = default;
@@ -84,6 +86,15 @@ void UserCredentials::remove(const QString& username)
 {
     reporting_failures("Unable to delete credentials. ",
         [&] { layout_.remove(keyring_service_name, username.toStdU16String()); });
+}
+
+QJSValue UserCredentials::delete_function()
+{
+    QJSEngine* engine = qjsEngine(this);
+    if (engine == nullptr) {
+        return {};
+    }
+    return engine->newQObject(this).property(QStringLiteral("remove"));
 }
 
 } // namespace talvero

@@ -3,6 +3,7 @@
 #include "platform/credentials/credential_layout.h"
 #include "platform/credentials/credential_store.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -20,9 +21,13 @@ namespace talvero {
 // standard output without the password, and nothing is remembered.
 class UserCredentials : public QObject {
     Q_OBJECT
+    // The pages call user_credentials.delete(username). C++ reserves the name,
+    // so the property holds the `remove` slot as a function of the pages' engine.
+    Q_PROPERTY(QJSValue delete READ delete_function CONSTANT)
 
 public:
-    // Keeps the system's credential store.
+    // Over the system's credential store. Whoever creates the object owns it:
+    // the pages' engine never deletes it.
     explicit UserCredentials(QSettings& settings);
     UserCredentials(QSettings& settings, std::unique_ptr<credentials::CredentialStore> store);
     ~UserCredentials() override;
@@ -36,11 +41,13 @@ public Q_SLOTS:
     QVariantList load();
     void save(const QString& username, const QString& password);
     // Forgets the password of `username`; the user name stays in the settings.
-    // Named so because C++ reserves "delete": the pages call
-    // user_credentials.remove.
     void remove(const QString& username);
 
 private:
+    // The `remove` slot as a function of the engine that reads the property;
+    // undefined outside an engine.
+    QJSValue delete_function();
+
     static constexpr std::u16string_view keyring_service_name = u"system";
 
     QSettings& settings;

@@ -4,7 +4,11 @@
 #include "platform/credentials/memory_credential_store.h"
 #include "temporary_folder.h"
 
-#include <QJSEngine>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSettings>
 #include <QVariantList>
 
@@ -150,22 +154,30 @@ TEST_F(UserCredentialsTest, ARefusedSaveStillRemembersTheUserName)
     EXPECT_EQ(settings.value(username_key).toString(), ann);
 }
 
-// The pages reach the slots by name through the QML engine.
+// The pages reach the object as the context property "user_credentials" and
+// call its slots by name, `delete` among them. The engine never takes the
+// object over, so it outlives the engine here and is deleted once, by its owner.
 TEST_F(UserCredentialsTest, PagesCallTheSlotsByName)
 {
-    QJSEngine engine;
-    QJSEngine::setObjectOwnership(&credentials, QJSEngine::CppOwnership);
-    engine.globalObject().setProperty(QStringLiteral("user_credentials"), engine.newQObject(&credentials));
+    const QPointer<UserCredentials> alive(&credentials);
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("user_credentials"), &credentials);
+        QQmlExpression expression(engine.rootContext(), nullptr, QStringLiteral(R"((function () {
+            user_credentials.save("ann@example.com", "ann-secret-42");
+            var saved = user_credentials.load();
+            user_credentials.delete("ann@example.com");
+            return [saved[0], saved[1], user_credentials.load()[1]];
+        })())"));
 
-    const QJSValue result = engine.evaluate(QStringLiteral(R"(
-        user_credentials.save("ann@example.com", "ann-secret-42");
-        var saved = user_credentials.load();
-        user_credentials.remove("ann@example.com");
-        [saved[0], saved[1], user_credentials.load()[1]];
-    )"));
+        const QVariant result = expression.evaluate();
 
-    ASSERT_FALSE(result.isError()) << result.toString().toStdString();
-    EXPECT_EQ(result.toVariant().toStringList(), (QStringList{ann, ann_password, QString()}));
+        ASSERT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+        EXPECT_EQ(result.toStringList(), (QStringList{ann, ann_password, QString()}));
+        engine.collectGarbage();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive.isNull());
 }
 
 // On the system's own store: the keyring rig's Secret Service.
