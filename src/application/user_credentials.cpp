@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace talvero {
@@ -21,18 +23,16 @@ void report_failure(std::string_view prefix, std::string_view text)
     std::cout << prefix << ' ' << text << std::endl;
 }
 
-// Runs `operation` and reports any failure after `prefix`; true when it succeeded.
-template <typename Operation> bool reporting_failures(std::string_view prefix, Operation&& operation) noexcept
+// Runs `operation`; any failure is reported after `prefix` and goes no further.
+template <typename Operation> void reporting_failures(std::string_view prefix, Operation&& operation) noexcept
 {
     try {
         std::forward<Operation>(operation)();
-        return true;
     } catch (const std::exception& failure) {
         report_failure(prefix, failure.what());
     } catch (...) {
         report_failure(prefix, "unknown failure");
     }
-    return false;
 }
 
 void log_warning(const std::string& text)
