@@ -144,7 +144,8 @@ std::string InstalledAppFlow::exchange_code(
 }
 
 std::string InstalledAppFlow::run_local_server(quint16 port, std::string_view prompt,
-    std::string_view success_text, std::chrono::milliseconds redirect_wait) const
+    std::string_view success_text, std::chrono::milliseconds redirect_wait,
+    const std::atomic<bool>& cancelled) const
 {
     LoopbackRedirectServer server(port);
     const QDeadlineTimer deadline(redirect_wait.count());
@@ -156,15 +157,12 @@ std::string InstalledAppFlow::run_local_server(quint16 port, std::string_view pr
     open_browser(url);
     std::cout << with_url(prompt, url) << std::endl;
 
-    const QUrlQuery redirect = server.wait_for_redirect(deadline);
+    const QUrlQuery redirect = server.wait_for_redirect(deadline, state, cancelled);
     const auto refuse = [&server](const std::string& reason) {
         server.answer(
             PageKind::failure, "The sign-in failed: " + reason + '.' + std::string(failure_page_ending));
         throw OAuthFlowError("The browser sign-in failed: " + reason);
     };
-    if (query_value(redirect, "state") != state) {
-        refuse("the reply does not belong to this sign-in");
-    }
     if (const std::string error = query_value(redirect, "error"); !error.empty()) {
         refuse("the provider refused it (" + error + ")");
     }
