@@ -2,6 +2,7 @@
 
 #include "auth/loopback_redirect_server.h"
 #include "auth/oauth_errors.h"
+#include "common/base64url.h"
 #include "common/exceptions.h"
 #include "platform/http/session.h"
 
@@ -37,24 +38,20 @@ const Json& installed_section(const Json& client_config)
     return client_config["installed"];
 }
 
-std::string base64url(const QByteArray& bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
-}
-
 // 32 bytes from the system's cryptographic source, base64url: 43 characters,
 // a valid PKCE verifier and an unguessable state.
 std::string random_token()
 {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
-    return base64url(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof words));
+    return to_base64url(std::string_view(reinterpret_cast<const char*>(words.data()), sizeof words));
 }
 
 std::string s256_challenge(const std::string& verifier)
 {
-    return base64url(
-        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256));
+    return to_base64url(
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+            .toStdString());
 }
 
 std::string encoded(const std::string& text)
