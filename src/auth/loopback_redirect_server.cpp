@@ -11,7 +11,7 @@ namespace {
 
 // A browser's request line and headers fit well within this.
 constexpr qsizetype max_request_bytes = 16 * 1024;
-// A browser opens a few connections ahead of time; more are not a browser.
+// A browser opens a few connections ahead of time; more are not a browser's.
 constexpr std::size_t max_open_connections = 16;
 
 constexpr std::string_view foreign_redirect_page = "This page does not belong to the sign-in under way.";
@@ -81,11 +81,13 @@ QUrlQuery LoopbackRedirectServer::wait_for_redirect(
         if (_server.hasPendingConnections()
             || _server.waitForNewConnection(qMin(slice_ms, remaining_ms(deadline)))) {
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                if (connections.size() < max_open_connections) {
-                    connections.push_back({socket, {}});
-                } else {
-                    drop(socket);
+                // The oldest goes: a browser sends its request as soon as it
+                // connects, so idle connections cannot crowd it out.
+                if (connections.size() == max_open_connections) {
+                    drop(connections.front().socket);
+                    connections.erase(connections.begin());
                 }
+                connections.push_back({socket, {}});
             }
         }
         for (auto connection = connections.begin(); connection != connections.end();) {

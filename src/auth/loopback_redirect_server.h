@@ -32,9 +32,8 @@ public:
     // request for "/" without it does not belong to this sign-in: it is
     // answered 400 and the wait goes on. Other paths are answered 404;
     // connections that stay silent (a browser may open some ahead of time) do
-    // not hold up the others, and beyond a few open ones new connections are
-    // closed at once. Throws OAuthFlowError when the deadline passes or
-    // `cancelled` becomes true first.
+    // not hold up the others, and beyond a few open ones the oldest is closed. Throws OAuthFlowError when the
+    // deadline passes or `cancelled` becomes true first.
     [[nodiscard]] QUrlQuery wait_for_redirect(
         QDeadlineTimer deadline, std::string_view state, const std::atomic<bool>& cancelled);
 

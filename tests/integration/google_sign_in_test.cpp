@@ -239,8 +239,7 @@ TEST_F(GoogleSignIn, WorkerThatGoesAwayCancelsTheWaitForTheBrowser)
         << errors;
 }
 
-// More connections than a browser opens are closed at once; the sign-in
-// goes on.
+// More connections than a browser opens are closed, oldest first.
 TEST_F(GoogleSignIn, FloodOfConnectionsIsCutOff)
 {
     browser.set_mode(TestBrowser::Mode::close);
@@ -256,8 +255,8 @@ TEST_F(GoogleSignIn, FloodOfConnectionsIsCutOff)
         return std::ranges::count_if(
             flood, [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cut_off() >= 24; }, 10000)) << cut_off() << " cut off";
-    EXPECT_LT(cut_off(), 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cut_off() == 24; }, 10000)) << cut_off() << " cut off";
+    EXPECT_EQ(flood.back()->state(), QAbstractSocket::ConnectedState);
 
     testing::internal::CaptureStderr();
     google.cancel();
