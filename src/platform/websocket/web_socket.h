@@ -16,8 +16,10 @@ namespace talvero::platform {
 // A WebSocket client connection (RFC 6455) over TCP ("ws") or TLS ("wss"):
 // text messages both ways, pings answered, and the close code and reason
 // exactly as the server sent them, any code included (Qt 6.4's own client
-// rewrites registered codes such as 1013 into 1002). Lives on the thread that
-// made it; its signals are emitted there.
+// rewrites registered codes such as 1013 into 1002). Whatever the server
+// sends is untrusted: a broken frame or text that is not UTF-8 fails the
+// connection, and error texts quote only a short, printable prefix of it.
+// Lives on the thread that made it; its signals are emitted there.
 class WebSocket final : public QObject {
     Q_OBJECT
 
