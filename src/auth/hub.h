@@ -57,6 +57,9 @@ public:
     // a failure of the browser flow reaches the caller.
     bool login_with_google();
     bool register_with_google();
+    // Ends a Google sign-in that waits for the browser, and refuses later
+    // ones; for the program's end. Safe from any thread.
+    void cancel_google_sign_in() noexcept { _google_auth.cancel(); }
 
     bool reset_password(const std::string& email);
     [[nodiscard]] bool is_email_verified();

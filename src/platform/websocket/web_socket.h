@@ -16,15 +16,18 @@ namespace talvero::platform {
 // A WebSocket client connection (RFC 6455) over TCP ("ws") or TLS ("wss"):
 // text messages both ways, pings answered, and the close code and reason
 // exactly as the server sent them, any code included (Qt 6.4's own client
-// rewrites registered codes such as 1013 into 1002). Lives on the thread that
-// made it; its signals are emitted there.
+// rewrites registered codes such as 1013 into 1002). Whatever the server
+// sends is untrusted: a broken frame or text that is not UTF-8 fails the
+// connection, and error texts quote only a short, printable prefix of it.
+// Lives on the thread that made it; its signals are emitted there.
 class WebSocket final : public QObject {
     Q_OBJECT
 
 public:
     enum class Failure {
         refused, // the host refused the TCP connection
-        other, // anything else: name lookup, TLS, handshake, a broken frame
+        other, // anything else: name lookup, TLS, handshake, a broken frame,
+               // text that is not UTF-8
     };
 
     static constexpr std::uint16_t normal_closure = 1000;
@@ -83,6 +86,8 @@ private:
     void handle_close(const QByteArray& payload);
     void send_frame(Opcode opcode, const QByteArray& payload);
     void finish();
+    // Ends an open connection that broke the protocol (RFC 6455, 7.1.7).
+    void fail_connection(std::uint16_t code, const QString& text);
     void fail(Failure failure, const QString& text);
 
     QSslSocket socket_;
