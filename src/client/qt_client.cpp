@@ -1,5 +1,7 @@
 #include "client/qt_client.h"
 
+#include "common/exceptions.h"
+
 #include <QThread>
 
 #include <exception>
@@ -27,8 +29,10 @@ void QtClient::process()
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
     try {
         rpc_backend.process();
-    } catch (const std::exception& error) {
-        Q_EMIT signalClientError(QString::fromStdString(error.what()));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        report_to_error_output("Conversion failed", failure);
+        Q_EMIT signalClientError(QString::fromStdString(failure_message(failure)));
     }
 }
 
