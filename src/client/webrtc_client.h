@@ -82,7 +82,10 @@ public:
     // stop() or close(); a failure before the session runs reaches the caller.
     void process();
     // End the running session from the GUI thread: the front end's streams
-    // are stopped (closed as well by close()), the peer connection closed.
+    // are stopped (closed as well by close()), the peer connection closed and
+    // the session's loop stopped. A peer connection that fails to close, or
+    // does not close within 10 s, is reported to the error output or the
+    // log; the session ends all the same.
     void stop();
     void close();
     void async_stop_stream();
