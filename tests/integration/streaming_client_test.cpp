@@ -96,7 +96,7 @@ TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)
 {
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(2)) << "no offer was sent";
     end();
     EXPECT_EQ(log_.events(), std::vector<std::string>{"finished"});
 }
@@ -136,13 +136,11 @@ TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
     client_.set_gender("male");
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(1));
     end();
-    http::Session session;
-    const Json connections = parse_json(session.get("https://" + service_host + "/test/signalling").body);
-    ASSERT_FALSE(connections.empty());
-    const Json& last = connections.back();
-    EXPECT_EQ(last.at("messages").at(0),
+    const std::vector<Json> own = own_connections();
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_EQ(own.front().at("messages").at(0),
         R"({"settings": {"language": "english", "gender": "male", "voice": null}, "type": "session-settings"})");
 }
 
