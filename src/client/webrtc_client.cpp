@@ -43,12 +43,13 @@ QSslConfiguration signalling_tls()
 
 } // namespace
 
-WebRTCCLient::WebRTCCLient(
-    audio::WebRTCAudioFrontend& frontend, std::string address, webrtc::IceServers ice_servers)
+WebRTCCLient::WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
+    webrtc::IceServers ice_servers, SessionTimeouts timeouts)
     : frontend_(frontend)
     , network_address_(std::move(address))
     , ice_servers_(std::move(ice_servers))
     , ssl_context_(signalling_tls())
+    , timeouts_(timeouts)
 {
 }
 
@@ -176,7 +177,9 @@ void WebRTCCLient::process()
         out_blocksize_ = frontend_.out_blocksize();
     }
     session_ = std::make_unique<ConversionSession>(
-        *this, SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
+        SessionContext{frontend_, ice_servers_, network_address_, ssl_context_, timeouts_},
+        static_cast<SessionHost&>(*this),
+        SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
     loop_.run([this, session = session_.get()] { run_session(*session); });
 }
 

@@ -107,8 +107,8 @@ inline void serve_token(const std::string& token, Json behaviour)
 class StreamingClient : public testing::Test {
 protected:
     explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
-        std::string address = service_host)
-        : client_(frontend_, std::move(address), std::move(ice_servers))
+        std::string address = service_host, SessionTimeouts timeouts = {})
+        : client_(frontend_, std::move(address), std::move(ice_servers), timeouts)
     {
         frontend_.set_in_device(test::microphone_display_text);
         frontend_.define_device_settings_in(test::microphone_display_text, 48000);
