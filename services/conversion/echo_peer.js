@@ -31,12 +31,18 @@ function ringModulator() {
   };
 }
 
-async function packetsReceived(pc) {
-  let packets = 0;
+// What the peer's receiver made of the incoming voice: the packets it got
+// and threw away (too late or out of step), and the samples it played out
+// of which it had to conceal some.
+async function receiverStats(pc) {
+  const stats = {
+    packetsReceived: 0, packetsDiscarded: 0, packetsLost: 0, concealedSamples: 0, totalSamplesReceived: 0,
+  };
   (await pc.getStats()).forEach((report) => {
-    if (report.type === 'inbound-rtp') packets += report.packetsReceived || 0;
+    if (report.type !== 'inbound-rtp') return;
+    for (const key of Object.keys(stats)) stats[key] += report[key] || 0;
   });
-  return packets;
+  return stats;
 }
 
 function gatheringComplete(pc) {
@@ -63,20 +69,29 @@ async function answerOffer(offer, {
   let idleCheck = null;
   let ended = false;
 
+  let lastStats = null;
+  const stats = async () => {
+    if (!ended) lastStats = await receiverStats(pc).catch(() => lastStats);
+    return lastStats;
+  };
   const end = () => {
     if (ended) return;
     ended = true;
     clearInterval(idleCheck);
-    if (sink) sink.stop();
-    outgoing.stop();
-    pc.close();
-    onEnded();
+    // The last figures are read before the connection goes.
+    receiverStats(pc).then((last) => { lastStats = last; }, () => {}).finally(() => {
+      console.log(`receiver stats ${JSON.stringify(lastStats)}`);
+      if (sink) sink.stop();
+      outgoing.stop();
+      pc.close();
+      onEnded();
+    });
   };
   const watchForIdle = () => {
     let lastPackets = -1;
     let quietSince = Date.now();
     idleCheck = setInterval(async () => {
-      const packets = await packetsReceived(pc).catch(() => lastPackets);
+      const packets = await receiverStats(pc).then((figures) => figures.packetsReceived, () => lastPackets);
       if (ended) return;
       if (packets !== lastPackets) {
         lastPackets = packets;
@@ -106,7 +121,7 @@ async function answerOffer(offer, {
   await gatheringComplete(pc);
   watchForIdle();
   if (endAfterS !== null) setTimeout(end, endAfterS * 1000);
-  return { answer: pc.localDescription, end };
+  return { answer: pc.localDescription, end, stats };
 }
 
 module.exports = { answerOffer };

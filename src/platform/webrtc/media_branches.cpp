@@ -58,7 +58,7 @@ void delete_handlers(gpointer data) noexcept
 SendBranch make_send_branch(int sample_rate_hz, std::uint32_t ssrc)
 {
     auto bin = parse_bin(
-        fmt::format("appsrc name=source is-live=true format=time do-timestamp=true "
+        fmt::format("appsrc name=source is-live=true format=time "
                     "caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels=1 "
                     "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
                     "! rtpopuspay pt={} ssrc={} "
