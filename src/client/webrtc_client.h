@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/block_filler.h"
 #include "common/json.h"
 #include "platform/http/session.h"
 #include "platform/tasks/session_loop.h"
@@ -104,10 +105,10 @@ private:
     void set_engine_state(State state) noexcept { engine_state_.store(state); }
     void finished() const;
     void warmed_up() const;
-    // Appends received samples and hands every full block to `fill`, which
-    // returns false once the front end's producer has ended.
+    // Appends received samples and copies them into the blocks that
+    // `next_block` hands out, a whole block at a time.
     void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-        const std::function<bool(std::span<const std::int16_t>)>& fill);
+        const audio::BlockFiller::NextBlock& next_block);
 
     template <class Function> [[nodiscard]] Function copy_locked(const Function& callback) const;
     [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
@@ -135,11 +136,11 @@ private:
 
     std::atomic<State> engine_state_{State::PENDING};
 
-    mutable std::mutex session_mutex_; // the device values and the pending samples
+    mutable std::mutex session_mutex_; // the device values
     std::optional<int> in_samplerate_;
     std::optional<int> out_samplerate_;
     std::optional<int> out_blocksize_;
-    std::vector<std::int16_t> cur_out_buffer_;
+    audio::BlockFiller cur_out_buffer_;
 
     std::unique_ptr<ConversionSession> session_; // the current or last session (worker thread)
 };
