@@ -1,6 +1,7 @@
 #include "platform/webrtc/webrtcbin_control.h"
 
 #include "common/exceptions.h"
+#include "common/failure_boundary.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/local_addresses.h"
 
@@ -78,12 +79,14 @@ void send_rtcp_bye(GstElement* webrtcbin)
     const gulong probe = gst_pad_add_probe(
         rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
         [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
-            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-                try {
-                    (*static_cast<ByeSent*>(data))->set_value();
-                } catch (const std::future_error&) { // a second end-of-stream
+            at_failure_boundary("The RTCP BYE probe", [info, data] {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+                    try {
+                        (*static_cast<ByeSent*>(data))->set_value();
+                    } catch (const std::future_error&) { // a second end-of-stream
+                    }
                 }
-            }
+            });
             return GST_PAD_PROBE_OK;
         },
         new ByeSent(bye_sent), // owned by the probe until its destroy notification
