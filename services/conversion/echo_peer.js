@@ -38,11 +38,13 @@ async function receiverStats(pc) {
   const stats = {
     packetsReceived: 0, packetsDiscarded: 0, packetsLost: 0, concealedSamples: 0, totalSamplesReceived: 0,
   };
+  let dtlsClosed = false;
   (await pc.getStats()).forEach((report) => {
+    if (report.type === 'transport' && report.dtlsState === 'closed') dtlsClosed = true;
     if (report.type !== 'inbound-rtp') return;
     for (const key of Object.keys(stats)) stats[key] += report[key] || 0;
   });
-  return stats;
+  return { ...stats, dtlsClosed };
 }
 
 function gatheringComplete(pc) {
@@ -56,8 +58,9 @@ function gatheringComplete(pc) {
 
 // Answers an offer. Resolves to the answer description; the peer lives on
 // after the signalling socket closes and ends itself after `endAfterS`
-// seconds (when given), when the connection fails, or when nothing arrives
-// for a while.
+// seconds (when given), when the connection fails, when the other side
+// closes its DTLS (the native library keeps the connection "connected"
+// then), or when nothing arrives for a while.
 async function answerOffer(offer, {
   transform = 'echo', endAfterS = null, stunUrl, onEnded = () => {},
 }) {
@@ -72,15 +75,15 @@ async function answerOffer(offer, {
   let lastStats = null;
   const stats = async () => {
     if (!ended) lastStats = await receiverStats(pc).catch(() => lastStats);
-    return lastStats;
+    return { ...lastStats, ended };
   };
-  const end = () => {
+  const end = (why = 'ended') => {
     if (ended) return;
     ended = true;
     clearInterval(idleCheck);
     // The last figures are read before the connection goes.
     receiverStats(pc).then((last) => { lastStats = last; }, () => {}).finally(() => {
-      console.log(`receiver stats ${JSON.stringify(lastStats)}`);
+      console.log(`session ${why}; receiver stats ${JSON.stringify(lastStats)}`);
       if (sink) sink.stop();
       outgoing.stop();
       pc.close();
@@ -91,13 +94,18 @@ async function answerOffer(offer, {
     let lastPackets = -1;
     let quietSince = Date.now();
     idleCheck = setInterval(async () => {
-      const packets = await receiverStats(pc).then((figures) => figures.packetsReceived, () => lastPackets);
+      const figures = await receiverStats(pc).catch(() => null);
       if (ended) return;
+      if (figures && figures.dtlsClosed) {
+        end('closed by the peer');
+        return;
+      }
+      const packets = figures ? figures.packetsReceived : lastPackets;
       if (packets !== lastPackets) {
         lastPackets = packets;
         quietSince = Date.now();
       } else if (Date.now() - quietSince >= idleTimeoutMs) {
-        end();
+        end('idle');
       }
     }, idleCheckMs);
   };
@@ -109,7 +117,7 @@ async function answerOffer(offer, {
     };
   };
   pc.onconnectionstatechange = () => {
-    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') end();
+    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') end(pc.connectionState);
   };
 
   await pc.setRemoteDescription({ type: offer.type, sdp: offer.sdp });
@@ -120,7 +128,7 @@ async function answerOffer(offer, {
   await pc.setLocalDescription(await pc.createAnswer());
   await gatheringComplete(pc);
   watchForIdle();
-  if (endAfterS !== null) setTimeout(end, endAfterS * 1000);
+  if (endAfterS !== null) setTimeout(() => end('ended by the service'), endAfterS * 1000);
   return { answer: pc.localDescription, end, stats };
 }
 

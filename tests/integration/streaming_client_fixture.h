@@ -77,6 +77,7 @@ struct ReceiverStats {
     std::int64_t packets_discarded = 0;
     std::int64_t concealed_samples = 0;
     std::int64_t total_samples = 0;
+    bool ended = false; // the echo peer has ended its session
 };
 
 // The echo's statistics of the newest session of a token.
@@ -94,7 +95,7 @@ inline ReceiverStats echo_receiver_stats(const std::string& token)
     const Json& last = sessions.back();
     return ReceiverStats{last.at("packetsReceived").get<std::int64_t>(),
         last.at("packetsDiscarded").get<std::int64_t>(), last.at("concealedSamples").get<std::int64_t>(),
-        last.at("totalSamplesReceived").get<std::int64_t>()};
+        last.at("totalSamplesReceived").get<std::int64_t>(), last.at("ended").get<bool>()};
 }
 
 // The share of the samples that the receiver concealed between two readings.

@@ -17,6 +17,19 @@ using test::serve_token;
 using test::service_host;
 using test::StreamingClient;
 
+// Polls `condition` until it holds; false after `timeout`.
+template <typename Condition> bool eventually(std::chrono::milliseconds timeout, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
 // A chirp every second, fed as the microphone for the whole test.
 std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
 {
@@ -95,6 +108,19 @@ TEST_F(StreamingClientVoice, KeepsConvertingPastTheRtcpTimeouts)
         << "the converted voice stopped during the session";
     EXPECT_EQ(log_.events(), std::vector<std::string>{"warmed up"});
     end();
+}
+
+// A stop closes the DTLS association, so a native peer learns of the end at
+// once instead of when the packets have been missing for a while (the
+// echo's own idle limit is 5 s, ICE's about 16 s).
+TEST_F(StreamingClientVoice, TheServiceSeesTheSessionEndAtOnceWhenTheClientStops)
+{
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
+    ASSERT_TRUE(eventually(10s, [this] { return test::echo_receiver_stats(token_).packets_received > 0; }));
+    end();
+    EXPECT_TRUE(eventually(4s, [this] { return test::echo_receiver_stats(token_).ended; }))
+        << "the echo still holds the session";
 }
 
 class RelayOnly : public StreamingClientVoice {

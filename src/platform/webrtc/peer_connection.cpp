@@ -222,6 +222,7 @@ void PeerConnection::close()
     }
     if (connection_state_ == ConnectionState::connected) {
         send_rtcp_bye(webrtcbin_.get());
+        send_dtls_close(webrtcbin_.get());
     }
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     remote_track_->end(TrackEndReason::closed_locally);
