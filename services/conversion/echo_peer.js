@@ -31,12 +31,20 @@ function ringModulator() {
   };
 }
 
-async function packetsReceived(pc) {
-  let packets = 0;
+// What the peer's receiver made of the incoming voice: the packets it got
+// and threw away (too late or out of step), and the samples it played out
+// of which it had to conceal some.
+async function receiverStats(pc) {
+  const stats = {
+    packetsReceived: 0, packetsDiscarded: 0, packetsLost: 0, concealedSamples: 0, totalSamplesReceived: 0,
+  };
+  let dtlsClosed = false;
   (await pc.getStats()).forEach((report) => {
-    if (report.type === 'inbound-rtp') packets += report.packetsReceived || 0;
+    if (report.type === 'transport' && report.dtlsState === 'closed') dtlsClosed = true;
+    if (report.type !== 'inbound-rtp') return;
+    for (const key of Object.keys(stats)) stats[key] += report[key] || 0;
   });
-  return packets;
+  return { ...stats, dtlsClosed };
 }
 
 function gatheringComplete(pc) {
@@ -50,8 +58,9 @@ function gatheringComplete(pc) {
 
 // Answers an offer. Resolves to the answer description; the peer lives on
 // after the signalling socket closes and ends itself after `endAfterS`
-// seconds (when given), when the connection fails, or when nothing arrives
-// for a while.
+// seconds (when given), when the connection fails, when the other side
+// closes its DTLS (the native library keeps the connection "connected"
+// then), or when nothing arrives for a while.
 async function answerOffer(offer, {
   transform = 'echo', endAfterS = null, stunUrl, onEnded = () => {},
 }) {
@@ -63,26 +72,40 @@ async function answerOffer(offer, {
   let idleCheck = null;
   let ended = false;
 
-  const end = () => {
+  let lastStats = null;
+  const stats = async () => {
+    if (!ended) lastStats = await receiverStats(pc).catch(() => lastStats);
+    return { ...lastStats, ended };
+  };
+  const end = (why = 'ended') => {
     if (ended) return;
     ended = true;
     clearInterval(idleCheck);
-    if (sink) sink.stop();
-    outgoing.stop();
-    pc.close();
-    onEnded();
+    // The last figures are read before the connection goes.
+    receiverStats(pc).then((last) => { lastStats = last; }, () => {}).finally(() => {
+      console.log(`session ${why}; receiver stats ${JSON.stringify(lastStats)}`);
+      if (sink) sink.stop();
+      outgoing.stop();
+      pc.close();
+      onEnded();
+    });
   };
   const watchForIdle = () => {
     let lastPackets = -1;
     let quietSince = Date.now();
     idleCheck = setInterval(async () => {
-      const packets = await packetsReceived(pc).catch(() => lastPackets);
+      const figures = await receiverStats(pc).catch(() => null);
       if (ended) return;
+      if (figures && figures.dtlsClosed) {
+        end('closed by the peer');
+        return;
+      }
+      const packets = figures ? figures.packetsReceived : lastPackets;
       if (packets !== lastPackets) {
         lastPackets = packets;
         quietSince = Date.now();
       } else if (Date.now() - quietSince >= idleTimeoutMs) {
-        end();
+        end('idle');
       }
     }, idleCheckMs);
   };
@@ -94,7 +117,7 @@ async function answerOffer(offer, {
     };
   };
   pc.onconnectionstatechange = () => {
-    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') end();
+    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') end(pc.connectionState);
   };
 
   await pc.setRemoteDescription({ type: offer.type, sdp: offer.sdp });
@@ -105,8 +128,8 @@ async function answerOffer(offer, {
   await pc.setLocalDescription(await pc.createAnswer());
   await gatheringComplete(pc);
   watchForIdle();
-  if (endAfterS !== null) setTimeout(end, endAfterS * 1000);
-  return { answer: pc.localDescription, end };
+  if (endAfterS !== null) setTimeout(() => end('ended by the service'), endAfterS * 1000);
+  return { answer: pc.localDescription, end, stats };
 }
 
 module.exports = { answerOffer };

@@ -134,6 +134,12 @@ const testRoutes = {
     }
     send(response, 200, JSON.stringify(signalling.sessions));
   },
+  // GET ?token=...: the echo's receiver statistics for each session of the
+  // token (packets received and discarded, concealed and total samples).
+  receiver: async (request, response, url) => {
+    await readBody(request);
+    send(response, 200, JSON.stringify(await signalling.receiverStats(url.searchParams.get('token'))));
+  },
 };
 
 const routes = {

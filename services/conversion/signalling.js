@@ -99,9 +99,16 @@ class Signalling {
           stunUrl: this.stunUrl,
         });
         this.peers.add(peer);
+        session.receiverStats = peer.stats; // left out of the JSON of the sessions
         ws.send(JSON.stringify({ sdp: peer.answer.sdp, type: peer.answer.type }));
       }
     }
+  }
+
+  // The receiver statistics of each echo session of a token, oldest first.
+  async receiverStats(token) {
+    const sessions = this.sessions.filter((session) => session.token === token && session.receiverStats);
+    return Promise.all(sessions.map((session) => session.receiverStats()));
   }
 
   close() {

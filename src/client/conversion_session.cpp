@@ -11,6 +11,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -238,15 +239,8 @@ QCoro::Task<> ConversionSession::wait_until_warmed_up()
 
 void ConversionSession::_fill_in_out_queue(std::span<const std::int16_t> audio)
 {
-    const auto block_frames = static_cast<std::size_t>(parameters_.out_blocksize.value_or(0));
-    client_.take_pending_blocks(audio, block_frames, [this](std::span<const std::int16_t> samples) {
-        const auto block = parameters_.output.next();
-        if (!block) {
-            return false; // the front end was stopped
-        }
-        std::ranges::copy(samples, block->begin());
-        return true;
-    });
+    const auto block_frames = static_cast<std::size_t>(std::max(0, parameters_.out_blocksize.value_or(0)));
+    client_.take_pending_blocks(audio, block_frames, [this] { return parameters_.output.next(); });
 }
 
 void ConversionSession::on_connectionstatechange(webrtc::ConnectionState state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/block_filler.h"
 #include "platform/webrtc/ice_servers.h"
 
 #include <QSslConfiguration>
@@ -62,10 +63,10 @@ public:
     virtual void set_engine_state(State state) noexcept = 0;
     virtual void warmed_up() const = 0;
     virtual void finished() const = 0;
-    // Appends received samples and hands every full block to `fill`, which
-    // returns false once the front end's producer has ended.
+    // Appends received samples and copies them into the blocks that
+    // `next_block` hands out, a whole block at a time.
     virtual void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-        const std::function<bool(std::span<const std::int16_t>)>& fill)
+        const audio::BlockFiller::NextBlock& next_block)
         = 0;
 
 protected:

@@ -36,30 +36,13 @@ void TestClient::process()
 
 void TestClient::_fill_in_out_queue(std::span<const std::int16_t> audio)
 {
-    const std::lock_guard lock(pending_mutex_);
-    cur_out_buffer_.insert(cur_out_buffer_.end(), audio.begin(), audio.end());
-    if (!output || !out_blocksize || *out_blocksize <= 0) {
-        return;
-    }
-    const auto blocksize = static_cast<std::size_t>(*out_blocksize);
-    std::size_t taken = 0;
-    while (cur_out_buffer_.size() - taken >= blocksize) {
-        const std::optional<std::span<std::int16_t>> block = (*output)();
-        if (!block) {
-            break;
-        }
-        const auto first = cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken);
-        std::copy_n(first, std::min(blocksize, block->size()), block->begin());
-        taken += blocksize;
-    }
-    cur_out_buffer_.erase(
-        cur_out_buffer_.begin(), cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+    const auto block_frames = static_cast<std::size_t>(std::max(0, out_blocksize.value_or(0)));
+    cur_out_buffer_.fill(audio, output ? block_frames : 0, output.value_or(OutputBlocks{}));
 }
 
 void TestClient::stop()
 {
     frontend_.stop();
-    const std::lock_guard lock(pending_mutex_);
     cur_out_buffer_.clear();
 }
 
@@ -70,8 +53,7 @@ void TestClient::close()
 
 std::size_t TestClient::pending_samples() const
 {
-    const std::lock_guard lock(pending_mutex_);
-    return cur_out_buffer_.size();
+    return cur_out_buffer_.pending();
 }
 
 } // namespace talvero

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "audio/block_filler.h"
 #include "audio/frontend.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace talvero {
 
@@ -49,8 +48,7 @@ public:
 private:
     audio::WebRTCAudioFrontend& frontend_;
     std::string dtype_;
-    mutable std::mutex pending_mutex_;
-    std::vector<std::int16_t> cur_out_buffer_; // guarded by pending_mutex_
+    audio::BlockFiller cur_out_buffer_;
     InputCallback input_callback_;
 };
 

@@ -225,19 +225,9 @@ void WebRTCCLient::warmed_up() const
 }
 
 void WebRTCCLient::take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-    const std::function<bool(std::span<const std::int16_t>)>& fill)
+    const audio::BlockFiller::NextBlock& next_block)
 {
-    const std::scoped_lock lock(session_mutex_);
-    cur_out_buffer_.insert(cur_out_buffer_.end(), samples.begin(), samples.end());
-    std::size_t taken = 0;
-    while (block_frames > 0 && cur_out_buffer_.size() - taken >= block_frames) {
-        if (!fill(std::span<const std::int16_t>(cur_out_buffer_).subspan(taken, block_frames))) {
-            break;
-        }
-        taken += block_frames;
-    }
-    cur_out_buffer_.erase(
-        cur_out_buffer_.begin(), cur_out_buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+    cur_out_buffer_.fill(samples, block_frames, next_block);
 }
 
 void WebRTCCLient::async_stop_stream()
@@ -265,7 +255,6 @@ void WebRTCCLient::end_session(void (audio::WebRTCAudioFrontend::*end_streams)()
         report_to_error_output("Stopping the session failed", std::current_exception());
     }
     engine_state_.store(State::PENDING);
-    const std::scoped_lock lock(session_mutex_);
     cur_out_buffer_.clear();
 }
 
@@ -299,8 +288,7 @@ std::optional<int> WebRTCCLient::out_blocksize() const
 
 std::size_t WebRTCCLient::pending_sample_count() const
 {
-    const std::scoped_lock lock(session_mutex_);
-    return cur_out_buffer_.size();
+    return cur_out_buffer_.pending();
 }
 
 } // namespace talvero

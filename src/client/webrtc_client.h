@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/block_filler.h"
 #include "client/session_host.h"
 #include "common/json.h"
 #include "platform/http/session.h"
@@ -101,7 +102,7 @@ private:
     void finished() const override;
     void warmed_up() const override;
     void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-        const std::function<bool(std::span<const std::int16_t>)>& fill) override;
+        const audio::BlockFiller::NextBlock& next_block) override;
 
     template <class Function> [[nodiscard]] Function copy_locked(const Function& callback) const;
     [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
@@ -130,11 +131,11 @@ private:
 
     std::atomic<State> engine_state_{State::PENDING};
 
-    mutable std::mutex session_mutex_; // the device values and the pending samples
+    mutable std::mutex session_mutex_; // the device values
     std::optional<int> in_samplerate_;
     std::optional<int> out_samplerate_;
     std::optional<int> out_blocksize_;
-    std::vector<std::int16_t> cur_out_buffer_;
+    audio::BlockFiller cur_out_buffer_;
 
     std::unique_ptr<ConversionSession> session_; // the current or last session (worker thread)
 };

@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "client/qt_client.h"
 #include "common/exceptions.h"
+#include "common/json.h"
 #include "platform/http/session.h"
 #include "temporary_folder.h"
 #include "test_token.h"
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +103,43 @@ inline void serve_token(const std::string& token, Json behaviour)
     const http::Response reply
         = session.post("https://" + service_host + "/test/signalling", http::Body::json(behaviour));
     ASSERT_EQ(reply.status, 200);
+}
+
+// What the stand-in's echo peer received of the voice in one session, from
+// its WebRTC library's own statistics.
+struct ReceiverStats {
+    std::int64_t packets_received = 0;
+    std::int64_t packets_discarded = 0;
+    std::int64_t concealed_samples = 0;
+    std::int64_t total_samples = 0;
+    bool ended = false; // the echo peer has ended its session
+};
+
+// The echo's statistics of the newest session of a token.
+inline ReceiverStats echo_receiver_stats(const std::string& token)
+{
+    http::Session session;
+    const http::Response reply = session.get("https://" + service_host + "/test/receiver?token=" + token);
+    if (reply.status != 200) {
+        throw std::runtime_error("The stand-in has no receiver statistics: " + reply.body);
+    }
+    const Json sessions = parse_json(reply.body);
+    if (sessions.empty() || sessions.back().is_null()) {
+        throw std::runtime_error("The stand-in has no echo session for the token");
+    }
+    const Json& last = sessions.back();
+    return ReceiverStats{last.at("packetsReceived").get<std::int64_t>(),
+        last.at("packetsDiscarded").get<std::int64_t>(), last.at("concealedSamples").get<std::int64_t>(),
+        last.at("totalSamplesReceived").get<std::int64_t>(), last.at("ended").get<bool>()};
+}
+
+// The share of the samples that the receiver concealed between two readings.
+inline double concealed_share(const ReceiverStats& from, const ReceiverStats& to)
+{
+    const auto total = to.total_samples - from.total_samples;
+    return total > 0
+        ? static_cast<double>(to.concealed_samples - from.concealed_samples) / static_cast<double>(total)
+        : 1.0;
 }
 
 // The streaming client as the backend runs it: in a worker thread of its

@@ -17,6 +17,19 @@ using test::serve_token;
 using test::service_host;
 using test::StreamingClient;
 
+// Polls `condition` until it holds; false after `timeout`.
+template <typename Condition> bool eventually(std::chrono::milliseconds timeout, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
 // A chirp every second, fed as the microphone for the whole test.
 std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
 {
@@ -31,6 +44,9 @@ std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
 // Noise scores below 0.02; the echo's decoding and re-encoding keep a chirp
 // well above 0.3.
 constexpr double chirp_found = 0.3;
+// A receiver conceals the packets that it drops as out of step: evenly
+// timed packets leave it next to nothing to conceal once it has settled.
+constexpr double concealed_at_most = 0.02;
 
 class StreamingClientVoice : public StreamingClient {
 protected:
@@ -47,11 +63,18 @@ protected:
         ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
         // The first frames after the warm-up fill the buffers along the way.
         std::this_thread::sleep_for(1s);
+        const auto settled = test::echo_receiver_stats(token_);
         test::SinkRecording recording(test::virtual_sink, folder_.path());
         std::this_thread::sleep_for(5s);
         const auto recorded = recording.finish();
+        const auto streamed = test::echo_receiver_stats(token_);
         EXPECT_GT(test::find_chirp(recorded).correlation, chirp_found)
             << "the microphone's chirps are not in the virtual device's recording";
+        EXPECT_LE(test::concealed_share(settled, streamed), concealed_at_most)
+            << "the echo concealed " << streamed.concealed_samples - settled.concealed_samples << " of "
+            << streamed.total_samples - settled.total_samples << " samples and discarded "
+            << streamed.packets_discarded - settled.packets_discarded << " of "
+            << streamed.packets_received - settled.packets_received << " packets";
         end();
         EXPECT_TRUE(log_.wait_for("finished"));
     }
@@ -85,6 +108,19 @@ TEST_F(StreamingClientVoice, KeepsConvertingPastTheRtcpTimeouts)
         << "the converted voice stopped during the session";
     EXPECT_EQ(log_.events(), std::vector<std::string>{"warmed up"});
     end();
+}
+
+// A stop closes the DTLS association, so a native peer learns of the end at
+// once instead of when the packets have been missing for a while (the
+// echo's own idle limit is 5 s, ICE's about 16 s).
+TEST_F(StreamingClientVoice, TheServiceSeesTheSessionEndAtOnceWhenTheClientStops)
+{
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
+    ASSERT_TRUE(eventually(10s, [this] { return test::echo_receiver_stats(token_).packets_received > 0; }));
+    end();
+    EXPECT_TRUE(eventually(4s, [this] { return test::echo_receiver_stats(token_).ended; }))
+        << "the echo still holds the session";
 }
 
 class RelayOnly : public StreamingClientVoice {

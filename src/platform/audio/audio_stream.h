@@ -1,10 +1,9 @@
 #pragma once
 
+#include "common/c_handle.h"
 #include "platform/audio/device_catalog.h"
 
 #include <portaudio.h>
-
-#include <memory>
 
 namespace talvero::platform {
 
@@ -41,10 +40,7 @@ public:
     [[nodiscard]] bool is_closed() const noexcept { return stream_ == nullptr; }
 
 private:
-    struct Closer {
-        void operator()(PaStream* stream) const noexcept { Pa_CloseStream(stream); }
-    };
-    std::unique_ptr<PaStream, Closer> stream_;
+    CHandle<PaStream, &Pa_CloseStream> stream_;
 };
 
 } // namespace talvero::platform

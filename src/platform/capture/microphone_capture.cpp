@@ -1,7 +1,9 @@
 #include "platform/capture/microphone_capture.h"
 
 #include "common/exceptions.h"
+#include "common/failure_boundary.h"
 #include "common/utils.h"
+#include "platform/threads/thread_name.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -9,8 +11,6 @@ extern "C" {
 }
 
 #include <fmt/format.h>
-#include <pthread.h>
-
 #include <string>
 
 namespace talvero::capture {
@@ -81,37 +81,44 @@ int MicrophoneCapture::interrupt_requested(void* capture) noexcept
 
 void MicrophoneCapture::run(const std::stop_token& stop) noexcept
 {
-    pthread_setname_np(pthread_self(), "capture");
-    const auto logger = get_logger("client.webrtc");
-    try {
-        const PacketHandle packet(av_packet_alloc());
-        const FrameHandle frame(av_frame_alloc());
-        while (!stop.stop_requested()) {
-            const int read = av_read_frame(input_.get(), packet.get());
-            if (read == AVERROR(EAGAIN)) {
-                continue;
-            }
-            if (read < 0) {
-                if (!stop.stop_requested()) {
-                    SPDLOG_LOGGER_ERROR(logger, "Microphone capture ended: {}", av_error_text(read));
-                }
-                break;
-            }
-            if (packet->stream_index == stream_index_) {
-                avcodec_send_packet(decoder_.get(), packet.get());
-            }
-            av_packet_unref(packet.get());
-            while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
-                av_channel_layout_uninit(&frame->ch_layout);
-                av_channel_layout_copy(&frame->ch_layout, &decoder_->ch_layout);
-                filter_->filter(*frame, handler_);
-                av_frame_unref(frame.get());
-            }
+    platform::set_current_thread_name("capture");
+    at_failure_boundary("The microphone capture", [this, &stop] {
+        const auto logger = get_logger("client.webrtc");
+        try {
+            read_until_stopped(stop, *logger);
+        } catch (const std::exception& failure) {
+            SPDLOG_LOGGER_ERROR(logger, "Microphone capture failed: {}", failure.what());
         }
-    } catch (const std::exception& failure) {
-        SPDLOG_LOGGER_ERROR(logger, "Microphone capture failed: {}", failure.what());
-    }
+    });
     running_.store(false);
+}
+
+void MicrophoneCapture::read_until_stopped(const std::stop_token& stop, spdlog::logger& logger)
+{
+    const PacketHandle packet(av_packet_alloc());
+    const FrameHandle frame(av_frame_alloc());
+    while (!stop.stop_requested()) {
+        const int read = av_read_frame(input_.get(), packet.get());
+        if (read == AVERROR(EAGAIN)) {
+            continue;
+        }
+        if (read < 0) {
+            if (!stop.stop_requested()) {
+                SPDLOG_LOGGER_ERROR(&logger, "Microphone capture ended: {}", av_error_text(read));
+            }
+            return;
+        }
+        if (packet->stream_index == stream_index_) {
+            avcodec_send_packet(decoder_.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
+            av_channel_layout_uninit(&frame->ch_layout);
+            av_channel_layout_copy(&frame->ch_layout, &decoder_->ch_layout);
+            filter_->filter(*frame, handler_);
+            av_frame_unref(frame.get());
+        }
+    }
 }
 
 } // namespace talvero::capture

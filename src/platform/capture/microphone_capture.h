@@ -4,6 +4,8 @@
 #include "platform/capture/denoise_filter.h"
 #include "platform/capture/ffmpeg_handles.h"
 
+#include <spdlog/fwd.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,7 @@ public:
 
 private:
     void run(const std::stop_token& stop) noexcept;
+    void read_until_stopped(const std::stop_token& stop, spdlog::logger& logger);
     static int interrupt_requested(void* capture) noexcept;
 
     int sample_rate_hz_;

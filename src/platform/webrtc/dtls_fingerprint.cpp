@@ -80,7 +80,7 @@ bool certificate_matches(std::string_view certificate_pem, const Fingerprint& fi
     const std::string base64(
         certificate_pem.substr(begin + pem_begin.size(), end - begin - pem_begin.size()));
     gsize der_length = 0;
-    const std::unique_ptr<guchar, ReleaseWith<&g_free>> der(g_base64_decode(base64.c_str(), &der_length));
+    const CHandle<guchar, &g_free> der(g_base64_decode(base64.c_str(), &der_length));
     if (der_length == 0) {
         return false;
     }

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "common/c_handle.h"
+
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
-#include <memory>
-
 namespace talvero::webrtc {
 
-// Owning handles for GStreamer's C objects, each keyed by its release
-// function.
-template <auto Release> struct ReleaseWith {
-    template <typename T> void operator()(T* handle) const noexcept { Release(handle); }
-};
+// Owning handles for GStreamer's and GLib's C objects.
 
 template <typename T> void unref_object(T* object) noexcept
 {
@@ -36,17 +32,17 @@ inline void unref_sample(GstSample* sample) noexcept
     gst_sample_unref(sample);
 }
 
-template <typename T> using GstObjectHandle = std::unique_ptr<T, ReleaseWith<&unref_object<T>>>;
+template <typename T> using GstObjectHandle = CHandle<T, &unref_object<T>>;
 using GstElementHandle = GstObjectHandle<GstElement>;
 using GstPadHandle = GstObjectHandle<GstPad>;
-using GObjectHandle = std::unique_ptr<GObject, ReleaseWith<&g_object_unref>>;
-using GstPromiseHandle = std::unique_ptr<GstPromise, ReleaseWith<&unref_promise>>;
-using GstCapsHandle = std::unique_ptr<GstCaps, ReleaseWith<&unref_caps>>;
-using GstSampleHandle = std::unique_ptr<GstSample, ReleaseWith<&unref_sample>>;
-using GstSdpMessageHandle = std::unique_ptr<GstSDPMessage, ReleaseWith<&gst_sdp_message_free>>;
-using SessionDescriptionHandle
-    = std::unique_ptr<GstWebRTCSessionDescription, ReleaseWith<&gst_webrtc_session_description_free>>;
-using GCharHandle = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
+using GObjectHandle = CHandle<GObject, &g_object_unref>;
+using GstPromiseHandle = CHandle<GstPromise, &unref_promise>;
+using GstCapsHandle = CHandle<GstCaps, &unref_caps>;
+using GstSampleHandle = CHandle<GstSample, &unref_sample>;
+using GstIteratorHandle = CHandle<GstIterator, &gst_iterator_free>;
+using GstSdpMessageHandle = CHandle<GstSDPMessage, &gst_sdp_message_free>;
+using SessionDescriptionHandle = CHandle<GstWebRTCSessionDescription, &gst_webrtc_session_description_free>;
+using GCharHandle = CHandle<gchar, &g_free>;
 
 // Takes a reference of its own on an object that someone else owns.
 template <typename T> GstObjectHandle<T> share_object(T* object)

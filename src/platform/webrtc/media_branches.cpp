@@ -1,5 +1,7 @@
 #include "platform/webrtc/media_branches.h"
 
+#include "common/failure_boundary.h"
+
 #include <gst/app/gstappsink.h>
 
 #include <fmt/format.h>
@@ -23,29 +25,56 @@ GstElementHandle parse_bin(const std::string& description)
     return GstElementHandle(GST_ELEMENT(gst_object_ref_sink(bin)));
 }
 
+// A buffer's memory mapped for reading while in scope.
+struct ReadMapping {
+    explicit ReadMapping(GstBuffer* mapped)
+        : buffer(mapped)
+        , valid(mapped != nullptr && gst_buffer_map(mapped, &info, GST_MAP_READ))
+    {
+    }
+    ~ReadMapping()
+    {
+        if (valid) {
+            gst_buffer_unmap(buffer, &info);
+        }
+    }
+    ReadMapping(const ReadMapping&) = delete;
+    ReadMapping& operator=(const ReadMapping&) = delete;
+    ReadMapping(ReadMapping&&) = delete;
+    ReadMapping& operator=(ReadMapping&&) = delete;
+
+    explicit operator bool() const noexcept { return valid; }
+
+    GstBuffer* buffer;
+    GstMapInfo info{};
+    bool valid;
+};
+
 GstFlowReturn on_new_sample(GstAppSink* sink, gpointer data)
 {
-    const auto& handlers = *static_cast<ReceiveHandlers*>(data);
-    const GstSampleHandle sample(gst_app_sink_pull_sample(sink));
-    if (!sample) {
-        return GST_FLOW_EOS;
-    }
-    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-    GstMapInfo map{};
-    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    return at_failure_boundary("The receive branch's frame handler", GST_FLOW_OK, [sink, data] {
+        const auto& handlers = *static_cast<ReceiveHandlers*>(data);
+        const GstSampleHandle sample(gst_app_sink_pull_sample(sink));
+        if (!sample) {
+            return GST_FLOW_EOS;
+        }
+        GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+        const ReadMapping map(buffer);
+        if (!map) {
+            return GST_FLOW_OK;
+        }
+        AudioFrame frame;
+        const auto* first = reinterpret_cast<const std::int16_t*>(map.info.data);
+        frame.interleaved_samples.assign(first, first + map.info.size / sizeof(std::int16_t));
+        handlers.on_frame(std::move(frame));
         return GST_FLOW_OK;
-    }
-    AudioFrame frame;
-    const auto* first = reinterpret_cast<const std::int16_t*>(map.data);
-    frame.interleaved_samples.assign(first, first + map.size / sizeof(std::int16_t));
-    gst_buffer_unmap(buffer, &map);
-    handlers.on_frame(std::move(frame));
-    return GST_FLOW_OK;
+    });
 }
 
 void on_end_of_stream(GstAppSink* /*sink*/, gpointer data)
 {
-    static_cast<ReceiveHandlers*>(data)->on_end_of_stream();
+    at_failure_boundary("The receive branch's end-of-stream handler",
+        [data] { static_cast<ReceiveHandlers*>(data)->on_end_of_stream(); });
 }
 
 void delete_handlers(gpointer data) noexcept
@@ -58,7 +87,7 @@ void delete_handlers(gpointer data) noexcept
 SendBranch make_send_branch(int sample_rate_hz, std::uint32_t ssrc)
 {
     auto bin = parse_bin(
-        fmt::format("appsrc name=source is-live=true format=time do-timestamp=true "
+        fmt::format("appsrc name=source is-live=true format=time "
                     "caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels=1 "
                     "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
                     "! rtpopuspay pt={} ssrc={} "

@@ -1,6 +1,7 @@
 #include "platform/webrtc/peer_connection.h"
 
 #include "common/exceptions.h"
+#include "common/failure_boundary.h"
 #include "platform/webrtc/media_branches.h"
 #include "platform/webrtc/remote_sdp.h"
 #include "platform/webrtc/webrtcbin_control.h"
@@ -221,6 +222,7 @@ void PeerConnection::close()
     }
     if (connection_state_ == ConnectionState::connected) {
         send_rtcp_bye(webrtcbin_.get());
+        send_dtls_close(webrtcbin_.get());
     }
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     remote_track_->end(TrackEndReason::closed_locally);
@@ -270,50 +272,54 @@ void PeerConnection::settle_promise(std::uint64_t id, PromiseOutcome outcome)
 
 void PeerConnection::on_promise_changed(GstPromise* promise, gpointer data)
 {
-    const auto& pending = *static_cast<PendingPromise*>(data);
-    PromiseOutcome outcome;
-    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
-        outcome.failure = "The WebRTC operation was interrupted";
-    } else if (const GstStructure* reply = gst_promise_get_reply(promise); reply != nullptr) {
-        GError* error = nullptr;
-        if (gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error != nullptr) {
-            outcome.failure = error->message;
-            g_error_free(error);
-        } else {
-            outcome.reply = std::shared_ptr<GstStructure>(gst_structure_copy(reply), &gst_structure_free);
+    at_failure_boundary("The WebRTC promise handler", [promise, data] {
+        const auto& pending = *static_cast<PendingPromise*>(data);
+        PromiseOutcome outcome;
+        if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
+            outcome.failure = "The WebRTC operation was interrupted";
+        } else if (const GstStructure* reply = gst_promise_get_reply(promise); reply != nullptr) {
+            GError* error = nullptr;
+            if (gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error != nullptr) {
+                outcome.failure = error->message;
+                g_error_free(error);
+            } else {
+                outcome.reply = std::shared_ptr<GstStructure>(gst_structure_copy(reply), &gst_structure_free);
+            }
         }
-    }
-    pending.relay->post(
-        [id = pending.id, outcome](PeerConnection& connection) { connection.settle_promise(id, outcome); });
+        pending.relay->post([id = pending.id, outcome](
+                                PeerConnection& connection) { connection.settle_promise(id, outcome); });
+    });
 }
 
 void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* property, gpointer data)
 {
-    const std::string_view name = g_param_spec_get_name(property);
-    const auto& relay = relay_of<PeerConnection>(data);
-    if (name == "connection-state") {
-        const auto state = enum_property<ConnectionState>(webrtcbin, "connection-state");
-        relay->post([state](PeerConnection& connection) { connection.on_connection_state(state); });
-    } else if (name == "ice-connection-state") {
-        const auto state = enum_property<IceConnectionState>(webrtcbin, "ice-connection-state");
-        relay->post([state](PeerConnection& connection) {
-            connection.ice_connection_state_ = state;
-            Q_EMIT connection.ice_connection_state_changed(state);
-        });
-    } else if (name == "ice-gathering-state") {
-        const auto state = enum_property<IceGatheringState>(webrtcbin, "ice-gathering-state");
-        relay->post([state](PeerConnection& connection) {
-            connection.ice_gathering_state_ = state;
-            Q_EMIT connection.ice_gathering_state_changed(state);
-            connection.changed_.notify_all();
-        });
-    } else if (name == "signaling-state") {
-        const auto state = enum_property<SignalingState>(webrtcbin, "signaling-state");
-        relay->post([state](PeerConnection& connection) {
-            connection.signaling_state_ = state;
-            Q_EMIT connection.signaling_state_changed(state);
-        });
-    }
+    at_failure_boundary("The WebRTC state handler", [webrtcbin, property, data] {
+        const std::string_view name = g_param_spec_get_name(property);
+        const auto& relay = relay_of<PeerConnection>(data);
+        if (name == "connection-state") {
+            const auto state = enum_property<ConnectionState>(webrtcbin, "connection-state");
+            relay->post([state](PeerConnection& connection) { connection.on_connection_state(state); });
+        } else if (name == "ice-connection-state") {
+            const auto state = enum_property<IceConnectionState>(webrtcbin, "ice-connection-state");
+            relay->post([state](PeerConnection& connection) {
+                connection.ice_connection_state_ = state;
+                Q_EMIT connection.ice_connection_state_changed(state);
+            });
+        } else if (name == "ice-gathering-state") {
+            const auto state = enum_property<IceGatheringState>(webrtcbin, "ice-gathering-state");
+            relay->post([state](PeerConnection& connection) {
+                connection.ice_gathering_state_ = state;
+                Q_EMIT connection.ice_gathering_state_changed(state);
+                connection.changed_.notify_all();
+            });
+        } else if (name == "signaling-state") {
+            const auto state = enum_property<SignalingState>(webrtcbin, "signaling-state");
+            relay->post([state](PeerConnection& connection) {
+                connection.signaling_state_ = state;
+                Q_EMIT connection.signaling_state_changed(state);
+            });
+        }
+    });
 }
 
 void PeerConnection::on_connection_state(ConnectionState state)
@@ -353,43 +359,45 @@ void PeerConnection::fail(const QString& reason)
 // GStreamer's thread. The track was announced with the remote description.
 void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer data)
 {
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
-        return;
-    }
-    const auto relay = relay_of<PeerConnection>(data);
-    // The remote stream's own source: rtpbin also times out and says BYE for
-    // internal sources of ours, which must not end the remote track.
-    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-        guint ssrc = 0;
-        if (gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc) != 0) {
-            relay->post([ssrc](PeerConnection& connection) { connection.remote_ssrc_ = ssrc; });
+    at_failure_boundary("The WebRTC media handler", [webrtcbin, pad, data] {
+        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+            return;
         }
-        gst_caps_unref(caps);
-    }
-    try {
-        auto branch
-            = make_receive_branch(ReceiveHandlers{[relay](AudioFrame frame) {
-                                                      relay->post([frame](PeerConnection& connection) {
-                                                          connection.remote_track_->deliver(frame);
-                                                      });
-                                                  },
-                [relay] {
-                    relay->post([](PeerConnection& connection) {
-                        connection.remote_track_->end(TrackEndReason::closed_locally);
-                    });
-                }});
-        GstObject* pipeline = gst_element_get_parent(webrtcbin);
-        gst_bin_add(GST_BIN(pipeline), branch.get());
-        gst_object_unref(pipeline);
-        gst_element_sync_state_with_parent(branch.get());
-        const GstPadHandle sink(gst_element_get_static_pad(branch.get(), "sink"));
-        if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
-            throw PeerConnectionError("Cannot link the receive branch");
+        const auto relay = relay_of<PeerConnection>(data);
+        // The remote stream's own source: rtpbin also times out and says BYE for
+        // internal sources of ours, which must not end the remote track.
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            guint ssrc = 0;
+            if (gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc) != 0) {
+                relay->post([ssrc](PeerConnection& connection) { connection.remote_ssrc_ = ssrc; });
+            }
+            gst_caps_unref(caps);
         }
-    } catch (const std::exception& failure) {
-        relay->post([message = QString::fromStdString(failure.what())](
-                        PeerConnection& connection) { connection.report_error(message); });
-    }
+        try {
+            auto branch
+                = make_receive_branch(ReceiveHandlers{[relay](AudioFrame frame) {
+                                                          relay->post([frame](PeerConnection& connection) {
+                                                              connection.remote_track_->deliver(frame);
+                                                          });
+                                                      },
+                    [relay] {
+                        relay->post([](PeerConnection& connection) {
+                            connection.remote_track_->end(TrackEndReason::closed_locally);
+                        });
+                    }});
+            GstObject* pipeline = gst_element_get_parent(webrtcbin);
+            gst_bin_add(GST_BIN(pipeline), branch.get());
+            gst_object_unref(pipeline);
+            gst_element_sync_state_with_parent(branch.get());
+            const GstPadHandle sink(gst_element_get_static_pad(branch.get(), "sink"));
+            if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
+                throw PeerConnectionError("Cannot link the receive branch");
+            }
+        } catch (const std::exception& failure) {
+            relay->post([message = QString::fromStdString(failure.what())](
+                            PeerConnection& connection) { connection.report_error(message); });
+        }
+    });
 }
 
 void PeerConnection::announce_remote_track()
@@ -403,32 +411,38 @@ void PeerConnection::announce_remote_track()
 
 void PeerConnection::on_ssrc_bye(GstElement* /*rtpbin*/, guint /*session*/, guint ssrc, gpointer data)
 {
-    relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
-        if (connection.remote_ssrc_ == ssrc) {
-            connection.remote_track_->end(TrackEndReason::bye_from_peer);
-        }
+    at_failure_boundary("The RTCP BYE handler", [ssrc, data] {
+        relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
+            if (connection.remote_ssrc_ == ssrc) {
+                connection.remote_track_->end(TrackEndReason::bye_from_peer);
+            }
+        });
     });
 }
 
 void PeerConnection::on_ssrc_timeout(GstElement* /*rtpbin*/, guint /*session*/, guint ssrc, gpointer data)
 {
-    relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
-        if (connection.remote_ssrc_ == ssrc && connection.remote_track_announced_) {
-            connection.remote_track_->end(TrackEndReason::timed_out);
-        }
+    at_failure_boundary("The RTCP time-out handler", [ssrc, data] {
+        relay_of<PeerConnection>(data)->post([ssrc](PeerConnection& connection) {
+            if (connection.remote_ssrc_ == ssrc && connection.remote_track_announced_) {
+                connection.remote_track_->end(TrackEndReason::timed_out);
+            }
+        });
     });
 }
 
 GstBusSyncReply PeerConnection::on_bus_message(GstBus* /*bus*/, GstMessage* message, gpointer data)
 {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        const auto text = QString::fromUtf8(error != nullptr ? error->message : "GStreamer error");
-        g_clear_error(&error);
-        relay_of<PeerConnection>(data)->post(
-            [text](PeerConnection& connection) { connection.report_error(text); });
-    }
+    at_failure_boundary("The WebRTC bus handler", [message, data] {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            const auto text = QString::fromUtf8(error != nullptr ? error->message : "GStreamer error");
+            g_clear_error(&error);
+            relay_of<PeerConnection>(data)->post(
+                [text](PeerConnection& connection) { connection.report_error(text); });
+        }
+    });
     gst_message_unref(message); // a handler that drops a message releases it
     return GST_BUS_DROP;
 }

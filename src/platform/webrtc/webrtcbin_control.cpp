@@ -1,9 +1,11 @@
 #include "platform/webrtc/webrtcbin_control.h"
 
 #include "common/exceptions.h"
+#include "common/failure_boundary.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/local_addresses.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -16,8 +18,9 @@ namespace {
 // often: a dead server then costs 0.3 s of gathering instead of seconds.
 constexpr guint stun_initial_timeout_ms = 200;
 constexpr guint stun_max_retransmissions = 2;
-// How long close() waits for the RTCP BYE to leave.
+// How long close() waits for the RTCP BYE and the DTLS close alert to leave.
 constexpr auto bye_wait = std::chrono::milliseconds(200);
+constexpr auto close_alert_wait = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -55,6 +58,52 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
     }
 }
 
+namespace {
+
+// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
+// passed what the element sends at that end: the end-of-stream itself, or
+// the first buffer (the element sends one last message but keeps the
+// stream open).
+enum class Leaving { end_of_stream, buffer };
+
+void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
+{
+    struct Watch {
+        Leaving leaving;
+        std::atomic<bool> armed{false};
+        std::promise<void> left;
+        std::atomic<bool> settled{false};
+    };
+    using SharedWatch = std::shared_ptr<Watch>;
+    const auto watch = std::make_shared<Watch>();
+    watch->leaving = leaving;
+    auto left = watch->left.get_future();
+    const auto type
+        = leaving == Leaving::buffer ? GST_PAD_PROBE_TYPE_BUFFER : GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM;
+    const gulong probe = gst_pad_add_probe(
+        exit, type,
+        [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+            at_failure_boundary("The end-of-stream probe", [info, data] {
+                Watch& seen = **static_cast<SharedWatch*>(data);
+                const bool passed = seen.leaving == Leaving::buffer
+                    ? seen.armed.load()
+                    : GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS;
+                if (passed && !seen.settled.exchange(true)) {
+                    seen.left.set_value();
+                }
+            });
+            return GST_PAD_PROBE_OK;
+        },
+        new SharedWatch(watch), // owned by the probe until its destroy notification
+        [](gpointer data) { delete static_cast<SharedWatch*>(data); });
+    watch->armed.store(true);
+    gst_pad_send_event(entry, gst_event_new_eos());
+    left.wait_for(wait);
+    gst_pad_remove_probe(exit, probe);
+}
+
+} // namespace
+
 void send_rtcp_bye(GstElement* webrtcbin)
 {
     const GstElementHandle rtpbin(gst_bin_get_by_name(GST_BIN(webrtcbin), "rtpbin"));
@@ -69,28 +118,31 @@ void send_rtcp_bye(GstElement* webrtcbin)
     const GstElementHandle session_owner(session);
     const GstPadHandle rtp_sink(gst_element_get_static_pad(session, "send_rtp_sink"));
     const GstPadHandle rtcp_source(gst_element_get_static_pad(session, "send_rtcp_src"));
-    if (!rtp_sink || !rtcp_source) {
-        return;
+    if (rtp_sink && rtcp_source) {
+        end_stream_and_wait(rtp_sink.get(), rtcp_source.get(), Leaving::end_of_stream, bye_wait);
     }
-    using ByeSent = std::shared_ptr<std::promise<void>>;
-    const auto bye_sent = std::make_shared<std::promise<void>>();
-    auto bye_future = bye_sent->get_future();
-    const gulong probe = gst_pad_add_probe(
-        rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-        [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
-            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-                try {
-                    (*static_cast<ByeSent*>(data))->set_value();
-                } catch (const std::future_error&) { // a second end-of-stream
-                }
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        new ByeSent(bye_sent), // owned by the probe until its destroy notification
-        [](gpointer data) { delete static_cast<ByeSent*>(data); });
-    gst_pad_send_event(rtp_sink.get(), gst_event_new_eos());
-    bye_future.wait_for(bye_wait);
-    gst_pad_remove_probe(rtcp_source.get(), probe);
+}
+
+void send_dtls_close(GstElement* webrtcbin)
+{
+    // webrtcbin offers no call for it, but dtlsenc sends the alert when its
+    // data input ends: every transport gets end-of-stream there.
+    const GstIteratorHandle encoders(
+        gst_bin_iterate_all_by_element_factory_name(GST_BIN(webrtcbin), "dtlsenc"));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(encoders.get(), &item) == GST_ITERATOR_OK) {
+        auto* encoder = static_cast<GstElement*>(g_value_get_object(&item));
+        GstPadHandle data_input(gst_element_get_static_pad(encoder, "sink"));
+        if (!data_input) {
+            data_input.reset(gst_element_request_pad_simple(encoder, "sink"));
+        }
+        const GstPadHandle output(gst_element_get_static_pad(encoder, "src"));
+        if (data_input && output) {
+            end_stream_and_wait(data_input.get(), output.get(), Leaving::buffer, close_alert_wait);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
 }
 
 bool remote_certificate_matches(GstElement* webrtcbin, const Fingerprint& fingerprint)

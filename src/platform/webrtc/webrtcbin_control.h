@@ -19,6 +19,12 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers);
 // end-of-stream, which is waited for (briefly).
 void send_rtcp_bye(GstElement* webrtcbin);
 
+// Sends the DTLS close alert on every transport, so that the peer ends the
+// session at once instead of when ICE gives up. dtlsenc sends it when its
+// data input ends; the wait (brief) is for the alert to leave before the
+// pipeline stops.
+void send_dtls_close(GstElement* webrtcbin);
+
 // Whether the peer's DTLS certificate, on the transport of the first
 // transceiver, has the fingerprint that its description announced.
 [[nodiscard]] bool remote_certificate_matches(GstElement* webrtcbin, const Fingerprint& fingerprint);

@@ -1,8 +1,7 @@
 #include "echo_probe.h"
 
 #include "chirp.h"
-
-#include <pthread.h>
+#include "platform/threads/thread_name.h"
 
 #include <span>
 
@@ -30,7 +29,7 @@ std::vector<std::int16_t> EchoProbe::signal()
 EchoProbe::EchoProbe(std::shared_ptr<webrtc::AudioSender> sender)
     : started_at_(std::chrono::steady_clock::now())
     , feeder_([sender = std::move(sender), start = started_at_](const std::stop_token& stop) {
-        pthread_setname_np(pthread_self(), "echo-probe");
+        platform::set_current_thread_name("echo-probe");
         const auto samples = signal();
         auto next = start;
         for (std::size_t at = 0; at + chunk_samples <= samples.size() && !stop.stop_requested();
