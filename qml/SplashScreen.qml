@@ -47,7 +47,7 @@ Page {
         if (backend.save_password)
             user_credentials.save(emailField.text, passwordField.text);
         else
-            user_credentials.delete(emailField.text);
+            user_credentials.remove(emailField.text);
     }
 
     StackView.onActivated: {
