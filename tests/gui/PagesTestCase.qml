@@ -12,9 +12,13 @@ TestCase {
 
     when: windowShown
 
-    function openWindow() {
+    // `prepare` runs after the stand-ins are reset and before the window
+    // exists, to give the backend the state that the pages find.
+    function openWindow(prepare) {
         backend.reset();
         user_credentials.reset();
+        if (prepare)
+            prepare();
         const component = Qt.createComponent("qrc:/qml/Stackview.qml");
         compare(component.status, Component.Ready, component.errorString());
         window = createTemporaryObject(component, testCase);
