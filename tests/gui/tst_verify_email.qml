@@ -20,6 +20,8 @@ PagesTestCase {
         // The test keeps the clock: the timer stays armed but never fires by
         // itself, and each tick is played by hand.
         countdown.interval = 24 * 3600 * 1000;
+        // Undo a tick that a busy machine let the real clock play meanwhile.
+        page().remaining = 300;
     }
 
     // Once an object is destroyed, its properties read as undefined.
