@@ -206,6 +206,8 @@ Page {
                     objectName: "testButton"
                     Layout.columnSpan: 2
                     Layout.alignment: Qt.AlignHCenter
+                    leftPadding: 20
+                    rightPadding: 20
                     checkable: true
                     text: qsTr("Test microphone")
                     font.pixelSize: 14

@@ -180,7 +180,8 @@ Page {
 
                     Label {
                         text: qsTr("I agree to the ")
-                        textFormat: Text.RichText
+                        // Plain text keeps the blank at its edge.
+                        textFormat: Text.PlainText
                         font.pixelSize: 12
                     }
                     Label {
@@ -198,7 +199,8 @@ Page {
                     }
                     Label {
                         text: qsTr(" and")
-                        textFormat: Text.RichText
+                        // Plain text keeps the blank at its edge.
+                        textFormat: Text.PlainText
                         font.pixelSize: 12
                     }
                 }
@@ -287,7 +289,8 @@ Page {
 
             Label {
                 text: qsTr("Already have an account? ")
-                textFormat: Text.RichText
+                // Plain text keeps the blank at its edge.
+                textFormat: Text.PlainText
                 font.pixelSize: 14
             }
             Label {

@@ -229,7 +229,8 @@ Page {
 
             Label {
                 text: qsTr("Don't have an account? ")
-                textFormat: Text.RichText
+                // Plain text keeps the blank at its edge.
+                textFormat: Text.PlainText
                 font.pixelSize: 14
             }
             Label {
