@@ -26,9 +26,11 @@ void StandInBackend::reset()
     language_ = QStringLiteral("english");
     voice_ = QStringLiteral("anna");
     voice_list_ = {
-        QVariantMap{{QStringLiteral("label"), QStringLiteral("Anna")}, {QStringLiteral("key"), QStringLiteral("anna")},
+        QVariantMap{{QStringLiteral("label"), QStringLiteral("Anna")},
+            {QStringLiteral("key"), QStringLiteral("anna")},
             {QStringLiteral("gender"), QStringLiteral("female")}},
-        QVariantMap{{QStringLiteral("label"), QStringLiteral("Bruno")}, {QStringLiteral("key"), QStringLiteral("bruno")},
+        QVariantMap{{QStringLiteral("label"), QStringLiteral("Bruno")},
+            {QStringLiteral("key"), QStringLiteral("bruno")},
             {QStringLiteral("gender"), QStringLiteral("male")}},
     };
     hear_myself_ = false;
@@ -227,10 +229,12 @@ void StandInBackend::logout()
 
 void StandInBackend::check_login_google_impl(bool logged)
 {
-    record(QStringLiteral("check_login_google_impl"), {logged ? QStringLiteral("true") : QStringLiteral("false")});
+    record(QStringLiteral("check_login_google_impl"),
+        {logged ? QStringLiteral("true") : QStringLiteral("false")});
 }
 
-void StandInBackend::check_sign_up(const QString& user, const QString& password, const QString& confirm_password)
+void StandInBackend::check_sign_up(
+    const QString& user, const QString& password, const QString& confirm_password)
 {
     record(QStringLiteral("check_sign_up"), {user, password, confirm_password});
 }
@@ -252,7 +256,8 @@ void StandInBackend::delete_user()
 
 void StandInBackend::check_sign_up_google_impl(bool logged)
 {
-    record(QStringLiteral("check_sign_up_google_impl"), {logged ? QStringLiteral("true") : QStringLiteral("false")});
+    record(QStringLiteral("check_sign_up_google_impl"),
+        {logged ? QStringLiteral("true") : QStringLiteral("false")});
 }
 
 void StandInBackend::reset_password(const QString& user)

@@ -22,14 +22,14 @@ class StandInBackend : public QObject {
     Q_PROPERTY(QString voice READ voice WRITE set_voice NOTIFY signalVoiceChanged)
     Q_PROPERTY(QVariantList voice_list READ voice_list WRITE set_voice_list NOTIFY signalVoiceListChanged)
     Q_PROPERTY(bool hear_myself READ hear_myself WRITE set_hear_myself NOTIFY signalHearMyselfFlagChanged)
-    Q_PROPERTY(bool save_password READ save_password WRITE set_save_password NOTIFY
-            signalSavePasswordFlagChanged)
+    Q_PROPERTY(
+        bool save_password READ save_password WRITE set_save_password NOTIFY signalSavePasswordFlagChanged)
     Q_PROPERTY(QVariantList engine_list READ engine_list CONSTANT)
     Q_PROPERTY(QVariantList language_list READ language_list CONSTANT)
     Q_PROPERTY(QStringList device_list_in READ device_list_in NOTIFY signalDevicesInUpdated)
     Q_PROPERTY(QStringList device_list_out READ device_list_out NOTIFY signalDevicesOutUpdated)
-    Q_PROPERTY(QString device_name_in READ device_name_in WRITE set_device_name_in NOTIFY
-            signalDeviceNameInUpdated)
+    Q_PROPERTY(
+        QString device_name_in READ device_name_in WRITE set_device_name_in NOTIFY signalDeviceNameInUpdated)
     Q_PROPERTY(QString device_name_out READ device_name_out WRITE set_device_name_out NOTIFY
             signalDeviceNameOutUpdated)
     Q_PROPERTY(QString username READ username WRITE set_username NOTIFY signalUsernameChanged)
