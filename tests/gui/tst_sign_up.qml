@@ -146,4 +146,11 @@ PagesTestCase {
         verify(!control("banner").visible);
         verify(control("orLabel").visible);
     }
+
+    function test_links_open_the_build_addresses() {
+        opened_urls.reset();
+        click("termsLink");
+        click("privacyLink");
+        compare(opened_urls.urls, [opened_urls.terms_url, opened_urls.privacy_url]);
+    }
 }
