@@ -128,6 +128,7 @@ Page {
                 rowSpacing: 0
 
                 Label {
+                    objectName: "audioTitle"
                     Layout.columnSpan: 2
                     text: qsTr("Audio settings")
                     textFormat: Text.RichText
@@ -136,6 +137,7 @@ Page {
                 }
 
                 Label {
+                    objectName: "inputLabel"
                     text: qsTr("Input device: ")
                     textFormat: Text.RichText
                     font.pixelSize: 12
@@ -160,6 +162,7 @@ Page {
                 }
 
                 Label {
+                    objectName: "levelLabel"
                     text: qsTr("Input level:")
                     textFormat: Text.RichText
                     font.pixelSize: 12
@@ -175,6 +178,7 @@ Page {
                 }
 
                 Label {
+                    objectName: "outputLabel"
                     Layout.topMargin: 6
                     text: qsTr("Output device: ")
                     textFormat: Text.RichText
@@ -243,6 +247,7 @@ Page {
                 rowSpacing: 0
 
                 Label {
+                    objectName: "voiceTitle"
                     Layout.columnSpan: 3
                     text: qsTr("Voice settings")
                     textFormat: Text.RichText
@@ -251,6 +256,7 @@ Page {
                 }
 
                 Label {
+                    objectName: "languageLabel"
                     text: qsTr("Language:")
                     textFormat: Text.RichText
                     font.pixelSize: 12
@@ -284,6 +290,7 @@ Page {
                 }
 
                 Label {
+                    objectName: "voiceLabel"
                     text: qsTr("Voice:")
                     textFormat: Text.RichText
                     font.pixelSize: 12

@@ -179,6 +179,7 @@ Page {
                     spacing: 0
 
                     Label {
+                        objectName: "consentLabel"
                         text: qsTr("I agree to the ")
                         // Plain text keeps the blank at its edge.
                         textFormat: Text.PlainText
@@ -198,6 +199,7 @@ Page {
                         }
                     }
                     Label {
+                        objectName: "consentAndLabel"
                         text: qsTr(" and")
                         // Plain text keeps the blank at its edge.
                         textFormat: Text.PlainText
@@ -288,6 +290,7 @@ Page {
             spacing: 0
 
             Label {
+                objectName: "logInLine"
                 text: qsTr("Already have an account? ")
                 // Plain text keeps the blank at its edge.
                 textFormat: Text.PlainText

@@ -11,6 +11,8 @@ Page {
     signal resetRequested
     signal loggedIn
 
+    readonly property bool fieldsInError: state === "error"
+
     objectName: "splash_screen"
     state: "success"
 
@@ -40,8 +42,6 @@ Page {
             }
         }
     ]
-
-    readonly property bool fieldsInError: state === "error"
 
     function rememberTypedCredentials() {
         if (backend.save_password)
@@ -228,6 +228,7 @@ Page {
             spacing: 0
 
             Label {
+                objectName: "signUpLine"
                 text: qsTr("Don't have an account? ")
                 // Plain text keeps the blank at its edge.
                 textFormat: Text.PlainText
