@@ -66,7 +66,7 @@ std::string trimmed(std::string_view text)
 }
 
 // The header block of a reply is bounded as its body is.
-constexpr std::size_t largest_header_bytes = 64 * 1024;
+constexpr std::size_t largest_header_bytes = std::size_t{64} * 1024;
 
 // What arrives of one reply, and whether it outgrew its caps. Returning less
 // than was given from a libcurl callback ends the transfer.

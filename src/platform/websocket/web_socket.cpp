@@ -17,7 +17,7 @@ constexpr std::uint64_t largest_control_payload_bytes = 125;
 // A server that pings without reading the pongs cannot grow the write buffer
 // past this: further pings go unanswered until it reads again (RFC 6455
 // allows answering only the latest ping).
-constexpr qint64 largest_unsent_pong_bytes = 64 * 1024;
+constexpr qint64 largest_unsent_pong_bytes = qint64{64} * 1024;
 // How much of the server's own words an error text quotes.
 constexpr qsizetype largest_quoted_bytes = 80;
 
