@@ -66,7 +66,12 @@ const testRoutes = {
   status: async (request, response, url) => {
     await readBody(request);
     const code = Number(url.pathname.split('/')[3]);
-    send(response, code, url.searchParams.get('body') ?? '', 'text/plain');
+    const reason = url.searchParams.get('reason');
+    if (reason) {
+      response.writeHead(code, reason, { 'Content-Type': 'text/plain' });
+      return response.end(url.searchParams.get('body') ?? '');
+    }
+    return send(response, code, url.searchParams.get('body') ?? '', 'text/plain');
   },
   slow: async (request, response, url) => {
     await readBody(request);

@@ -7,8 +7,9 @@
 // Access tokens are JWTs carrying the current test user's "sub" and "email".
 // Test-only controls:
 //   POST /test/user           {"sub": ..., "email": ...} for the following sign-ins
-//   POST /test/token-failure  {"kind": "status"|"drop"}: the next token request
-//                             answers 503, or loses its connection
+//   POST /test/token-failure  {"kind": "status"|"drop"|"long-error"}: the next
+//                             token request answers 503, loses its connection,
+//                             or answers 503 with an error code 10,000 bytes long
 
 const fs = require('node:fs');
 const http = require('node:http');
@@ -97,6 +98,9 @@ async function main() {
         if (failure === 'drop') return request.socket.destroy();
         const text = await readBody(request);
         if (failure === 'status') return send(response, 503, { error: 'temporarily_unavailable' });
+        if (failure === 'long-error') {
+          return send(response, 503, { error: `temporarily_unavailable\n${'x'.repeat(10000)}` });
+        }
         const refusal = tokenRequestRefusal(Object.fromEntries(new URLSearchParams(text)));
         if (refusal) return send(response, 400, { error: refusal });
         // The mock reads the body itself: hand it the bytes again.

@@ -4,6 +4,7 @@
 #include "auth/oauth_errors.h"
 #include "common/base64url.h"
 #include "common/exceptions.h"
+#include "common/utils.h"
 #include "platform/http/session.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ namespace talvero::auth {
 namespace {
 
 constexpr std::string_view failure_page_ending = "\nYou may close this window and try again.";
+// The provider's error codes are short words; a longer one is cut there.
+constexpr std::size_t largest_error_code_bytes = 64;
 
 std::string installed_text(const Json& installed, const char* key)
 {
@@ -126,7 +129,7 @@ std::string InstalledAppFlow::exchange_code(
         try {
             const Json refusal = parse_json(reply.body);
             if (refusal.contains("error") && refusal["error"].is_string()) {
-                reason += ' ' + refusal["error"].get<std::string>();
+                reason += ' ' + quoted_prefix(refusal["error"].get<std::string>(), largest_error_code_bytes);
             }
         } catch (const InvalidValueError&) {
             // The status alone says enough.
@@ -161,7 +164,7 @@ std::string InstalledAppFlow::run_local_server(quint16 port, std::string_view pr
         throw OAuthFlowError("The browser sign-in failed: " + reason);
     };
     if (const std::string error = query_value(redirect, "error"); !error.empty()) {
-        refuse("the provider refused it (" + error + ")");
+        refuse("the provider refused it (" + quoted_prefix(error, largest_error_code_bytes) + ")");
     }
     const std::string code = query_value(redirect, "code");
     if (code.empty()) {

@@ -87,4 +87,16 @@ void prepend_to_search_path(const std::filesystem::path& folder)
     qputenv("PATH", QFile::encodeName(entry) + separator + qgetenv("PATH"));
 }
 
+std::string quoted_prefix(std::string_view text, std::size_t largest_bytes)
+{
+    std::string quoted;
+    for (const char byte : text.substr(0, largest_bytes)) {
+        quoted += byte >= ' ' && byte <= '~' ? byte : '?';
+    }
+    if (text.size() > largest_bytes) {
+        quoted += "...";
+    }
+    return quoted;
+}
+
 } // namespace talvero

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace talvero {
 
@@ -28,5 +29,10 @@ void add_av_libs_to_path();
 
 // Puts `folder` at the front of the executable search path "PATH".
 void prepend_to_search_path(const std::filesystem::path& folder);
+
+// Text that a server sent, made fit for an error text: at most
+// `largest_bytes` of it, printable ASCII only (other bytes become '?'), and
+// "..." when it was cut.
+[[nodiscard]] std::string quoted_prefix(std::string_view text, std::size_t largest_bytes);
 
 } // namespace talvero

@@ -275,6 +275,15 @@ TEST_F(GoogleSignIn, RefusingTokenEndpointEndsTheSignIn)
     EXPECT_EQ(google.port(), 8001);
 }
 
+TEST_F(GoogleSignIn, LongRefusalOfTheTokenEndpointIsQuotedShort)
+{
+    test::oauth_stand_in::fail_next_token_request(test::oauth_stand_in::TokenFailure::long_error);
+    GoogleAuth google(session);
+    EXPECT_EQ(failure_of_sign_in(google),
+        "The token endpoint refused the sign-in (503 temporarily_unavailable?" + std::string(40, 'x')
+            + "...)");
+}
+
 TEST_F(GoogleSignIn, LostTokenExchangeStartsAgainOnTheNextPort)
 {
     test::oauth_stand_in::fail_next_token_request(test::oauth_stand_in::TokenFailure::drop);

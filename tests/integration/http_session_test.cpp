@@ -156,6 +156,21 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusCheck,
         StatusCase{503, "503 Server Error: Service Unavailable"}),
     [](const auto& test_case) { return std::to_string(test_case.param.status); });
 
+TEST_F(HttpSession, LongReasonPhraseIsCutShortInTheStatusText)
+{
+    RequestOptions options;
+    options.params = {{"reason", std::string(10000, 'r')}};
+    const Response reply = session.get(service + "/test/status/418", options);
+    EXPECT_EQ(reply.reason, std::string(80, 'r'));
+    try {
+        raise_for_status(reply);
+        FAIL() << "no error for 418";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.what(),
+            "418 Client Error: " + std::string(80, 'r') + " for url: " + service + "/test/status/418");
+    }
+}
+
 TEST_F(HttpSession, SuccessAndRedirectionStatusesPass)
 {
     for (const int status : {200, 201, 204, 304}) {

@@ -34,7 +34,7 @@ using Authenticator = std::function<void(Request&)>;
 
 // Replies of the API calls are small; a larger one is refused before it can
 // fill the memory. A download of known larger content raises its own cap.
-constexpr std::size_t default_largest_reply_bytes = 4 * 1024 * 1024;
+constexpr std::size_t default_largest_reply_bytes = std::size_t{4} * 1024 * 1024;
 
 struct RequestOptions {
     Headers headers;

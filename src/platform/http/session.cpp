@@ -66,7 +66,9 @@ std::string trimmed(std::string_view text)
 }
 
 // The header block of a reply is bounded as its body is.
-constexpr std::size_t largest_header_bytes = 64 * 1024;
+constexpr std::size_t largest_header_bytes = std::size_t{64} * 1024;
+// The reason phrase goes into error texts; a server's essay does not.
+constexpr std::size_t largest_reason_bytes = 80;
 
 // What arrives of one reply, and whether it outgrew its caps. Returning less
 // than was given from a libcurl callback ends the transfer.
@@ -92,8 +94,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (line.starts_with("HTTP/")) {
         reply.headers.clear();
         const auto status_end = line.find(' ', line.find(' ') + 1);
-        reply.reason
-            = status_end == std::string_view::npos ? std::string() : trimmed(line.substr(status_end + 1));
+        reply.reason = status_end == std::string_view::npos
+            ? std::string()
+            : trimmed(line.substr(status_end + 1).substr(0, largest_reason_bytes));
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         reply.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }

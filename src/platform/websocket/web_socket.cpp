@@ -1,5 +1,7 @@
 #include "platform/websocket/web_socket.h"
 
+#include "common/utils.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -17,9 +19,9 @@ constexpr std::uint64_t largest_control_payload_bytes = 125;
 // A server that pings without reading the pongs cannot grow the write buffer
 // past this: further pings go unanswered until it reads again (RFC 6455
 // allows answering only the latest ping).
-constexpr qint64 largest_unsent_pong_bytes = 64 * 1024;
+constexpr qint64 largest_unsent_pong_bytes = qint64{64} * 1024;
 // How much of the server's own words an error text quotes.
-constexpr qsizetype largest_quoted_bytes = 80;
+constexpr std::size_t largest_quoted_bytes = 80;
 
 // Close codes of a connection that this side ends (RFC 6455, 7.4.1).
 constexpr std::uint16_t protocol_error = 1002;
@@ -70,19 +72,6 @@ std::optional<QString> decoded_utf8(const QByteArray& bytes)
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;
-    }
-    return text;
-}
-
-// A short, printable quote of what a server sent, for an error text.
-QString quoted(const QByteArray& bytes)
-{
-    QString text;
-    for (const char byte : bytes.left(largest_quoted_bytes)) {
-        text += byte >= ' ' && byte <= '~' ? QLatin1Char(byte) : QLatin1Char('?');
-    }
-    if (bytes.size() > largest_quoted_bytes) {
-        text += QStringLiteral("...");
     }
     return text;
 }
@@ -198,7 +187,8 @@ bool WebSocket::read_handshake()
     if (!status_line.startsWith("HTTP/1.1 ") || status_parts.value(1) != "101") {
         fail(Failure::other,
             QStringLiteral("The server refused the WebSocket connection: ")
-                + quoted(status_line.mid(status_line.indexOf(' ') + 1)));
+                + QString::fromStdString(quoted_prefix(
+                    status_line.mid(status_line.indexOf(' ') + 1).toStdString(), largest_quoted_bytes)));
         return false;
     }
     QByteArray accept;

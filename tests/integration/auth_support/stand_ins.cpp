@@ -71,8 +71,13 @@ void oauth_stand_in::set_user(const std::string& sub, const std::string& email)
 
 void oauth_stand_in::fail_next_token_request(TokenFailure kind)
 {
-    raw_request("POST", "http://127.0.0.1:9090/test/token-failure",
-        to_wire_json(Json{{"kind", kind == TokenFailure::status ? "status" : "drop"}}));
+    const char* name = "drop";
+    switch (kind) {
+    case TokenFailure::status: name = "status"; break;
+    case TokenFailure::drop: name = "drop"; break;
+    case TokenFailure::long_error: name = "long-error"; break;
+    }
+    raw_request("POST", "http://127.0.0.1:9090/test/token-failure", to_wire_json(Json{{"kind", name}}));
 }
 
 } // namespace talvero::test

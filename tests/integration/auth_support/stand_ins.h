@@ -30,11 +30,12 @@ void remove_records();
 // The test-only side of the OAuth stand-in.
 namespace oauth_stand_in {
 
-enum class TokenFailure { status, drop };
+enum class TokenFailure { status, drop, long_error };
 
 // The Google account that the following sign-ins give.
 void set_user(const std::string& sub, const std::string& email);
-// The next token request answers 503, or loses its connection.
+// The next token request answers 503, loses its connection, or answers 503
+// with an error code of 10,000 bytes.
 void fail_next_token_request(TokenFailure kind);
 
 } // namespace oauth_stand_in
