@@ -10,7 +10,7 @@ namespace talvero::auth {
 namespace {
 
 // A browser's request line and headers fit well within this.
-constexpr qsizetype max_request_bytes = 16 * 1024;
+constexpr qsizetype max_request_bytes = qsizetype{16} * 1024;
 
 int remaining_ms(const QDeadlineTimer& deadline)
 {

@@ -11,6 +11,7 @@ constexpr int abnormal_closure = 1006;
 
 bool normal_close(std::optional<std::uint16_t> code)
 {
+    // NOLINTNEXTLINE(misc-redundant-expression): two codes; the check takes the two comparisons for one
     return code == platform::WebSocket::normal_closure || code == going_away;
 }
 

@@ -15,7 +15,7 @@ void append_hex_escape(std::string& out, std::uint32_t unit)
         '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(unit >> static_cast<unsigned>(shift)) & 0xFU];
+        out += digits.at((unit >> static_cast<unsigned>(shift)) & 0xFU);
     }
 }
 
@@ -51,7 +51,7 @@ std::uint32_t decode_code_point(std::string_view text, std::size_t& pos)
         code_point = (code_point << 6U) | (byte(pos + i) & 0x3FU);
     }
     static constexpr std::array<std::uint32_t, 5> smallest{0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < smallest[length] || code_point > 0x10FFFF
+    if (code_point < smallest.at(length) || code_point > 0x10FFFF
         || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
         throw InvalidValueError("invalid UTF-8 sequence in JSON text");
     }

@@ -69,6 +69,8 @@ inline void serve_token(const std::string& token, Json behaviour)
 
 // The streaming client as the backend runs it: in a worker thread of its
 // own, started for each conversion and joined after stop().
+// A fixture, made and destroyed by the test framework alone:
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class StreamingClient : public testing::Test {
 protected:
     explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
