@@ -41,7 +41,7 @@ void output_callback(benchmark::State& state, SampleStorage storage)
     OutputQueue queue(4);
     std::vector<std::int16_t> buffer(output_frames);
     AllocationCount count;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         queue.put(queue.take_empty_block(storage, output_frames));
         count.begin();
         const auto start = std::chrono::steady_clock::now();
@@ -69,7 +69,7 @@ void BM_OutputCallbackHoldsLastSample(benchmark::State& state)
     std::vector<std::int16_t> buffer(output_frames);
     AllocationCount count;
     count.begin();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         queue.play(buffer.data(), output_frames, SampleFormat::int16, 1);
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -84,7 +84,7 @@ void BM_InputCallback(benchmark::State& state)
     const StopEvent stop;
     const std::vector<std::int16_t> captured(frames, 7);
     AllocationCount count;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         count.begin();
         const auto start = std::chrono::steady_clock::now();
         queue.capture(captured.data(), frames, SampleFormat::int16, 1, 0);
@@ -107,7 +107,7 @@ void BM_HearMyselfRequest(benchmark::State& state)
             [] { return std::optional(static_cast<int>(output_frames)); }, [](OutputMode) {}});
     std::vector<std::int16_t> buffer(output_frames);
     AllocationCount count;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         count.begin();
         const auto block = blocks.next();
         count.end();

@@ -66,6 +66,7 @@ SessionFigures run_session(IceTransportPolicy policy)
     const EchoProbe probe(connection.audio_sender());
     const auto timed = wait_for(receive(*connection.remote_track(), 125));
     std::vector<AudioFrame> frames;
+    frames.reserve(timed.size());
     for (const auto& entry : timed) {
         frames.push_back(entry.frame);
     }
@@ -94,7 +95,7 @@ void report(const char* name, std::vector<double> values)
 } // namespace
 
 int main(int argc, char* argv[])
-{
+try {
     const QCoreApplication application(argc, argv);
     const int sessions = argc > 1 ? std::atoi(argv[1]) : 10;
     for (const auto policy : {IceTransportPolicy::all, IceTransportPolicy::relay_only}) {
@@ -119,4 +120,10 @@ int main(int argc, char* argv[])
         }
     }
     return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+} catch (...) {
+    std::fprintf(stderr, "unknown failure\n");
+    return 1;
 }

@@ -16,7 +16,7 @@ QString q(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int run(int argc, char* argv[])
+int run(int argc, char** argv)
 {
     talvero::add_av_libs_to_path();
     talvero::register_resources();

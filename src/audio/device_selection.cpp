@@ -199,6 +199,7 @@ int SoundDevice::define_device_blocksize(int actual_samplerate, double min_laten
 {
     const auto required
         = static_cast<long long>(static_cast<double>(actual_samplerate) * min_latency_ms / 1000.0);
+    // NOLINTNEXTLINE(readability-qualified-auto): an iterator, a pointer only in some standard libraries
     const auto fitting = std::ranges::lower_bound(
         block_sizes, required, {}, [](int size) { return static_cast<long long>(size); });
     return fitting != block_sizes.end() ? *fitting : block_sizes.back();

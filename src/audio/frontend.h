@@ -45,6 +45,7 @@ public:
     WebRTCAudioFrontend(double min_in_latency_ms, double min_out_latency_ms, std::string dtype);
     WebRTCAudioFrontend(const WebRTCAudioFrontend&) = delete;
     WebRTCAudioFrontend& operator=(const WebRTCAudioFrontend&) = delete;
+    ~WebRTCAudioFrontend() = default;
 
     void define_device_settings_in(std::string_view device, int samplerate);
     void define_device_settings_out(std::string_view device, int samplerate);

@@ -56,7 +56,8 @@ std::string sign_custom_token(const ServiceAccountCredentials& credentials, cons
 {
     const auto issued_at = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     Json payload{{"iss", credentials.client_email}, {"sub", credentials.client_email},
-        {"aud", custom_token_audience}, {"uid", uid}, {"iat", issued_at}, {"exp", issued_at + 60 * 60}};
+        {"aud", custom_token_audience}, {"uid", uid}, {"iat", issued_at},
+        {"exp", issued_at + std::chrono::seconds(std::chrono::hours(1)).count()}};
     if (additional_claims) {
         payload["claims"] = *additional_claims;
     }

@@ -35,7 +35,7 @@ DatabaseReader DatabaseReader::child(const std::string& name) const
 {
     std::vector<std::string> deeper = _path;
     deeper.push_back(name);
-    return DatabaseReader(_database_url, _transport, std::move(deeper));
+    return {_database_url, _transport, std::move(deeper)};
 }
 
 DatabaseValue DatabaseReader::get(const std::string& id_token) const

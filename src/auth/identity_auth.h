@@ -21,6 +21,7 @@ public:
     Auth(std::string api_key, std::optional<ServiceAccountCredentials> credentials,
         IdentityTransport transport);
 
+    // NOLINTBEGIN(modernize-use-nodiscard): requests; a caller may want only their effect
     Json sign_in_with_email_and_password(const std::string& email, const std::string& password) const;
     Json create_user_with_email_and_password(const std::string& email, const std::string& password) const;
     Json get_account_info(const std::string& id_token) const;
@@ -36,6 +37,7 @@ public:
     Json verify_password_reset_code(const std::string& reset_code, const std::string& new_password) const;
     Json change_password(const std::string& idToken, const std::string& password,
         ReturnSecureToken returnSecureToken = ReturnSecureToken::no) const;
+    // NOLINTEND(modernize-use-nodiscard)
     // A custom sign-in token signed with the service account's key; throws
     // FirebaseException without credentials.
     [[nodiscard]] std::string create_custom_token(
@@ -48,6 +50,7 @@ public:
     }
 
 private:
+    // NOLINTNEXTLINE(modernize-use-nodiscard): a request, as above
     Json post(const std::string& endpoint, const Json& request) const;
     Json relying_party(const char* operation, const Json& request) const;
 

@@ -44,17 +44,17 @@ Firebase::Firebase(const Json& config, IdentityTransport transport)
 
 Auth Firebase::auth() const
 {
-    return Auth(_api_key, _credentials, _transport);
+    return {_api_key, _credentials, _transport};
 }
 
 DatabaseReader Firebase::database() const
 {
-    return DatabaseReader(_database_url, _transport);
+    return {_database_url, _transport};
 }
 
 Firebase initialize(const Json& config, IdentityTransport transport)
 {
-    return Firebase(config, std::move(transport));
+    return {config, std::move(transport)};
 }
 
 } // namespace talvero::auth::identity_connector

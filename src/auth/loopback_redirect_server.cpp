@@ -10,7 +10,7 @@ namespace talvero::auth {
 namespace {
 
 // A browser's request line and headers fit well within this.
-constexpr qsizetype max_request_bytes = 16 * 1024;
+constexpr qsizetype max_request_bytes = qsizetype{16} * 1024;
 // A browser opens a few connections ahead of time; more are not a browser's.
 constexpr std::size_t max_open_connections = 16;
 

@@ -61,7 +61,7 @@ public:
         : running_(running)
         , ended_(ended)
     {
-        running_ = true;
+        running_ = true; // NOLINT(cppcoreguidelines-prefer-member-initializer): sets the flag it refers to
     }
     ~RunningMark()
     {
@@ -99,7 +99,7 @@ QCoro::Task<> ConversionSession::my_process()
     QObject::connect(pc_.get(), &webrtc::PeerConnection::connection_state_changed, pc_.get(),
         [this](webrtc::ConnectionState state) { on_connectionstatechange(state); });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::error, pc_.get(),
-        [this](const QString& message) { on_error(message); });
+        [](const QString& message) { on_error(message); });
     QObject::connect(pc_.get(), &webrtc::PeerConnection::signaling_state_changed, pc_.get(),
         [](webrtc::SignalingState state) {
             SPDLOG_LOGGER_INFO(log(), "pc.signalingState: {}", webrtc::to_string(state));
@@ -272,7 +272,7 @@ void ConversionSession::start_capture()
         [sender = pc_->audio_sender()](std::span<const std::int16_t> samples) { sender->push(samples); });
 }
 
-void ConversionSession::on_error(const QString& message) const
+void ConversionSession::on_error(const QString& message)
 {
     SPDLOG_ERROR("{}", message.toStdString());
 }

@@ -64,7 +64,7 @@ private:
     void _fill_in_out_queue(std::span<const std::int16_t> audio);
 
     void on_connectionstatechange(webrtc::ConnectionState state);
-    void on_error(const QString& message) const;
+    static void on_error(const QString& message);
     void on_track(webrtc::RemoteAudioTrack* track);
     void start_capture();
     void report_finished();

@@ -34,7 +34,7 @@ std::string session_error_text(const std::exception_ptr& failure)
         // one of them is an "other failure".
         const std::type_info& kind = typeid(error);
         if (kind == typeid(WebSocketClosedError)) {
-            const auto& closed = static_cast<const WebSocketClosedError&>(error);
+            const auto& closed = dynamic_cast<const WebSocketClosedError&>(error);
             return _explain(closed.code(), closed.reason());
         }
         if (kind == typeid(ConnectionRefusedError)) {

@@ -21,6 +21,7 @@ const std::shared_ptr<spdlog::logger>& log()
 
 bool normal_close(std::optional<std::uint16_t> code)
 {
+    // NOLINTNEXTLINE(misc-redundant-expression): two codes; the check takes the two comparisons for one
     return code == platform::WebSocket::normal_closure || code == going_away;
 }
 

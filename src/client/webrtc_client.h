@@ -104,7 +104,7 @@ private:
     void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
         const audio::BlockFiller::NextBlock& next_block) override;
 
-    template <class Function> [[nodiscard]] Function copy_locked(const Function& callback) const;
+    template <class Field> [[nodiscard]] Field copy_locked(const Field& field) const;
     [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
     void write_locked(std::optional<std::string>& field, std::optional<std::string> value);
     QCoro::Task<> run_session(ConversionSession& session);

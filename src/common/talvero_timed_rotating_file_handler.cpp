@@ -14,7 +14,7 @@ namespace talvero {
 
 namespace {
 
-constexpr std::time_t seconds_per_day = 24 * 60 * 60;
+constexpr std::time_t seconds_per_day = std::time_t{24} * 60 * 60;
 
 std::time_t to_time_t(std::chrono::system_clock::time_point moment)
 {

@@ -53,7 +53,7 @@ protected:
     }
 
     // The failure text of one sign-in, or "completed".
-    std::string failure_of_sign_in(GoogleAuth& google)
+    static std::string failure_of_sign_in(GoogleAuth& google)
     {
         return test::run_on_worker<std::string>([&google]() -> std::string {
             try {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace talvero::http {
@@ -34,10 +35,13 @@ int unused_port()
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool bound = ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(socket_fd);
+    if (!bound) {
+        throw std::runtime_error("no free port on loopback");
+    }
     return ntohs(address.sin_port);
 }
 
@@ -240,6 +244,7 @@ TEST_F(HttpSession, ConcurrentRequestsFromManyThreads)
 {
     std::vector<std::jthread> workers;
     std::atomic<int> succeeded{0};
+    workers.reserve(8);
     for (int worker = 0; worker < 8; ++worker) {
         workers.emplace_back([&, worker] {
             for (int i = 0; i < 10; ++i) {

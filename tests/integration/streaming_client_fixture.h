@@ -144,6 +144,8 @@ inline double concealed_share(const ReceiverStats& from, const ReceiverStats& to
 
 // The streaming client as the backend runs it: in a worker thread of its
 // own, started for each conversion and joined after stop().
+// A fixture, made and destroyed by the test framework alone:
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class StreamingClient : public testing::Test {
 protected:
     explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),

@@ -32,7 +32,7 @@ constexpr int settled_after_session = 5;
 // the test's environment).
 constexpr std::size_t thread_slack = 2;
 constexpr std::size_t fd_slack = 2;
-constexpr std::size_t resident_slack_kb = 4 * 1024;
+constexpr std::size_t resident_slack_kb = std::size_t{4} * 1024;
 
 std::size_t count_of(const std::vector<std::string>& events, const std::string& event)
 {

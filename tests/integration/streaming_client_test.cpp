@@ -14,7 +14,6 @@ namespace talvero {
 namespace {
 
 using namespace std::chrono_literals;
-using test::EventLog;
 using test::serve_token;
 using test::service_host;
 using test::StreamingClient;

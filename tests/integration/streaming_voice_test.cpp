@@ -12,9 +12,6 @@ namespace talvero {
 namespace {
 
 using namespace std::chrono_literals;
-using test::EventLog;
-using test::serve_token;
-using test::service_host;
 using test::StreamingClient;
 
 // Polls `condition` until it holds; false after `timeout`.

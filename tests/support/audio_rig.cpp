@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace talvero::test {
 
@@ -22,7 +21,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
     posix_spawn_file_actions_addopen(&actions, 1, stdout_path.empty() ? "/dev/null" : stdout_path.c_str(),
         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
     for (const std::string& argument : argv) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): posix_spawnp reads its arguments only
         arguments.push_back(const_cast<char*>(argument.c_str()));
     }
     arguments.push_back(nullptr);
@@ -50,7 +51,7 @@ int ChildProcess::wait()
     return status;
 }
 
-void ChildProcess::terminate()
+void ChildProcess::terminate() // NOLINT(readability-make-member-function-const): ends the child
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);

@@ -6,6 +6,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the replaced allocator's count
 std::atomic<std::size_t> allocations{0};
 
 } // namespace
@@ -13,6 +14,7 @@ std::atomic<std::size_t> allocations{0};
 void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): this is the allocator
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -21,12 +23,12 @@ void* operator new(std::size_t size)
 
 void operator delete(void* memory) noexcept
 {
-    std::free(memory);
+    std::free(memory); // NOLINT(cppcoreguidelines-no-malloc): this is the allocator
 }
 
 void operator delete(void* memory, std::size_t /*size*/) noexcept
 {
-    std::free(memory);
+    std::free(memory); // NOLINT(cppcoreguidelines-no-malloc): this is the allocator
 }
 
 namespace talvero::test {

@@ -72,7 +72,7 @@ std::unique_ptr<FakeCatalog> two_host_apis()
 
 SoundDevice wasapi(std::unique_ptr<FakeCatalog> catalog)
 {
-    return SoundDevice(std::string("Windows WASAPI"), std::move(catalog));
+    return {std::string("Windows WASAPI"), std::move(catalog)};
 }
 
 TEST(DeviceSelection, ListsEachDirectionWithTheDefaultMarked)

@@ -11,7 +11,7 @@ namespace {
 
 HttpError error_reply(std::optional<std::string> body)
 {
-    return HttpError(400, "400 Client Error: Bad Request for url: https://identity/x", std::move(body));
+    return {400, "400 Client Error: Bad Request for url: https://identity/x", std::move(body)};
 }
 
 struct CodeCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -44,9 +45,9 @@ std::string local_date(system_clock::time_point moment)
     const std::time_t seconds = system_clock::to_time_t(moment);
     std::tm parts{};
     localtime_r(&seconds, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
+    std::array<char, 16> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%d", &parts);
+    return text.data();
 }
 
 TEST(InitLogging, CreatesTheFolderAndWritesInfoRecordsToBothOutputs)
@@ -203,6 +204,7 @@ TEST_F(Rotation, RecordsFromManyThreadsNeverInterleave)
 {
     const auto logger = logger_at(system_clock::now());
     std::vector<std::jthread> writers;
+    writers.reserve(4);
     for (int writer = 0; writer < 4; ++writer) {
         writers.emplace_back([&, writer] {
             for (int i = 0; i < 200; ++i) {

@@ -98,8 +98,9 @@ class ClosedBeforeTheAnswer : public testing::TestWithParam<CloseCase> { };
 TEST_P(ClosedBeforeTheAnswer, IsAClosedErrorWithCodeAndReason)
 {
     const auto [name, code, reason] = GetParam();
-    ScriptedServer server(
-        [&](QWebSocket& peer, const QString&) { peer.close(code, QString::fromUtf8(reason)); });
+    ScriptedServer server([code = code, reason = reason](QWebSocket& peer, const QString&) {
+        peer.close(code, QString::fromUtf8(reason));
+    });
     SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
     try {
         test::wait_for(exchange(channel, server.address()));

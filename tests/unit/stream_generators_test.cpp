@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <numeric>
 #include <thread>
@@ -41,9 +42,9 @@ protected:
         return {mode,
             OutputRoute{stop_event, q_out, q_driver, volume, [this] { return std::optional(blocksize); },
                 [this](OutputMode started_mode) {
-                    started.push_back(started_mode == OutputMode::test ? "monitor"
-                            : started_mode == OutputMode::conversion   ? "virtual device"
-                                                                       : "monitor, virtual device");
+                    started.emplace_back(started_mode == OutputMode::test ? "monitor"
+                            : started_mode == OutputMode::conversion      ? "virtual device"
+                                                                          : "monitor, virtual device");
                 }}};
     }
 
@@ -188,10 +189,10 @@ TEST_F(Generators, TheInputGeneratorsFirstRequestDiscardsWhatTheQueueHeld)
 {
     q_in.put_wake_up();
     InputStreamGenerator pairs = input_generator();
-    const std::int16_t captured[] = {4, 5, 6, 7};
+    const std::array<std::int16_t, 4> captured{4, 5, 6, 7};
     std::thread capture([&] {
         await_input_renewal();
-        q_in.capture(captured, 4, SampleFormat::int16, 1, 2);
+        q_in.capture(captured.data(), captured.size(), SampleFormat::int16, 1, 2);
     });
     const std::optional<InputPair> pair = pairs.next();
     capture.join();
@@ -228,8 +229,8 @@ TEST_F(Generators, AConsumerThatMissedTheWakeUpItemStillEndsAfterAStop)
     InputStreamGenerator pairs = input_generator();
     std::thread capture([&] {
         await_input_renewal();
-        const std::int16_t sample[] = {1};
-        q_in.capture(sample, 1, SampleFormat::int16, 1, 0);
+        const std::array<std::int16_t, 1> sample{1};
+        q_in.capture(sample.data(), sample.size(), SampleFormat::int16, 1, 0);
     });
     ASSERT_TRUE(pairs.next().has_value());
     capture.join();

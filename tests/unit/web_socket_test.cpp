@@ -370,7 +370,7 @@ TEST(WebSocket, RefusedConnectionIsToldApart)
 
 TEST(WebSocket, MessageOverTheSizeCapEndsTheConnection)
 {
-    EchoServer server(64 * 1024);
+    EchoServer server(quint64{64} * 1024);
     WebSocket socket(QSslConfiguration::defaultConfiguration());
     const Events events(socket);
     socket.open(server.address());

@@ -55,8 +55,9 @@ DenoiseFilter::DenoiseFilter(const AVCodecContext& decoder, int output_rate_hz)
     avfilter_inout_free(&outputs);
     check(parsed, "parse");
     check(avfilter_graph_config(graph_.get(), nullptr), "configure");
-    source_ = find_filter(*graph_, "abuffer");
-    sink_ = find_filter(*graph_, "abuffersink");
+    // Both are found only once the graph is configured.
+    source_ = find_filter(*graph_, "abuffer"); // NOLINT(cppcoreguidelines-prefer-member-initializer)
+    sink_ = find_filter(*graph_, "abuffersink"); // NOLINT(cppcoreguidelines-prefer-member-initializer)
 }
 
 void DenoiseFilter::filter(AVFrame& frame, const SampleHandler& handler)

@@ -261,7 +261,7 @@ Response Session::send(
 
     ListPtr header_list;
     for (const auto& [name, value] : request.headers) {
-        curl_slist* extended = curl_slist_append(header_list.get(), (name + ": " + value).c_str());
+        curl_slist* extended = curl_slist_append(header_list.get(), (name + ": ").append(value).c_str());
         if (extended == nullptr) {
             throw std::bad_alloc();
         }

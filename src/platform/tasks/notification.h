@@ -23,6 +23,7 @@ public:
             , timeout_(timeout)
         {
         }
+        // NOLINTNEXTLINE(readability-convert-member-functions-to-static): co_await calls it on the awaiter
         [[nodiscard]] bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter);
         // False when the time-out passed first.

@@ -26,6 +26,8 @@ public:
     {
         struct Awaiter {
             ChangeNotifier& notifier;
+            // co_await calls it on the awaiter:
+            // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
             [[nodiscard]] bool await_ready() const noexcept { return false; }
             void await_suspend(std::coroutine_handle<> waiter) { notifier.waiters_.push_back(waiter); }
             void await_resume() const noexcept { }

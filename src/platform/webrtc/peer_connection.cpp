@@ -375,7 +375,7 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
         }
         try {
             auto branch
-                = make_receive_branch(ReceiveHandlers{[relay](AudioFrame frame) {
+                = make_receive_branch(ReceiveHandlers{[relay](const AudioFrame& frame) {
                                                           relay->post([frame](PeerConnection& connection) {
                                                               connection.remote_track_->deliver(frame);
                                                           });

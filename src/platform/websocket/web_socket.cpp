@@ -13,7 +13,7 @@ namespace talvero::platform {
 namespace {
 
 // An answer to the opening request larger than this is not a WebSocket server.
-constexpr qsizetype largest_handshake_bytes = 16 * 1024;
+constexpr qsizetype largest_handshake_bytes = qsizetype{16} * 1024;
 // Control frames carry at most this much (RFC 6455, 5.5).
 constexpr std::uint64_t largest_control_payload_bytes = 125;
 // A server that pings without reading the pongs cannot grow the write buffer

@@ -33,7 +33,7 @@ public:
     static constexpr std::uint16_t normal_closure = 1000;
     static constexpr std::uint16_t no_status_received = 1005;
     // Larger messages, whole or in fragments, end the connection.
-    static constexpr qsizetype largest_message_bytes = 1024 * 1024;
+    static constexpr qsizetype largest_message_bytes = qsizetype{1024} * 1024;
 
     explicit WebSocket(const QSslConfiguration& tls);
     ~WebSocket() override;

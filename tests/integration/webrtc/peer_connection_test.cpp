@@ -140,7 +140,7 @@ TEST(PeerConnection, FailsAndEndsTheTrackWhenThePeerCertificateIsNotTheAnnounced
     close_after(connection, 30s);
     // ICE and DTLS connect, but the peer's certificate does not match the
     // fingerprint that its answer announced.
-    const auto forged = [](std::string sdp) {
+    const auto forged = [](const std::string& sdp) {
         static const std::regex fingerprint(R"((a=fingerprint:\S+ )[0-9A-Fa-f:]+)");
         return std::regex_replace(sdp, fingerprint,
             "$1AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:AB:"
