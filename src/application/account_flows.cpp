@@ -92,7 +92,8 @@ void AccountFlows::check_login_google_impl(bool logged)
     Q_EMIT login(logged);
 }
 
-void AccountFlows::check_sign_up(const QString& user, const QString& password, const QString& confirm_password)
+void AccountFlows::check_sign_up(
+    const QString& user, const QString& password, const QString& confirm_password)
 {
     if (password != confirm_password) {
         Q_EMIT signUp(false);
@@ -157,7 +158,8 @@ void AccountFlows::delete_user()
     try {
         authhub_.delete_user();
     } catch (...) {
-        printers_.show_settings_info("The account could not be deleted: " + text_of(std::current_exception()));
+        printers_.show_settings_info(
+            "The account could not be deleted: " + text_of(std::current_exception()));
         return;
     }
     logout();
@@ -185,7 +187,8 @@ bool AccountFlows::run_start_settings()
     try {
         return apply_start_settings();
     } catch (...) {
-        printers_.show_init_client_info("Sign-in could not be completed: " + text_of(std::current_exception()));
+        printers_.show_init_client_info(
+            "Sign-in could not be completed: " + text_of(std::current_exception()));
         return false;
     }
 }
