@@ -41,19 +41,22 @@ public:
 
     // Runs one session; a failure that escapes it becomes signalClientError.
     void process();
-    void close() { rpc_backend.close(); }
-    void stop() { rpc_backend.stop(); }
-    // See WebRTCCLient::expect_session.
-    void expect_session() { rpc_backend.expect_session(); }
+    // End the session of the worker thread's current start, also when its
+    // loop has not begun to run yet.
+    void close();
+    void stop();
 
     [[nodiscard]] State engine_state() const noexcept { return rpc_backend.engine_state(); }
 
-signals:
+Q_SIGNALS:
     void signalFinished();
     void signalWarmedUp();
     void signalClientError(const QString& text);
 
 private:
+    void expect_next_session();
+    void forget_stop_without_session();
+
     WebRTCCLient rpc_backend;
 };
 

@@ -87,9 +87,9 @@ public:
     void close();
     void async_stop_stream();
 
-    // Called on the GUI thread right before the worker starts process(): a
-    // stop that then arrives before the session's loop runs still ends that
-    // session.
+    // Announces the next process(): a stop that arrives before that
+    // session's loop runs still ends the session. A stop with no session
+    // announced only acts on the front end.
     void expect_session();
 
     [[nodiscard]] std::optional<int> in_samplerate() const;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,16 +37,20 @@ public:
         const std::scoped_lock lock(mutex_);
         return events_;
     }
-    // Waits until `event` was reported; false after the time-out.
-    bool wait_for(
-        const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const
+    // Waits until `event` was reported `times` times; false after the time-out.
+    bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+        std::size_t times = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
+            std::size_t seen = 0;
             for (const auto& reported : events()) {
                 if (reported == event || (event == "error" && reported.starts_with("error: "))) {
-                    return true;
+                    ++seen;
                 }
+            }
+            if (seen >= times) {
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -55,6 +60,34 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+};
+
+// Holds a thread at wait() while closed.
+class Gate {
+public:
+    void close()
+    {
+        const std::scoped_lock lock(mutex_);
+        open_ = false;
+    }
+    void open()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
 };
 
 // Tells the stand-in how to serve the signalling connections of a token.
@@ -85,6 +118,8 @@ protected:
         client_.set_gender("female");
         client_.set_voice("anna");
         client_.moveToThread(&worker_);
+        QObject::connect(
+            &worker_, &QThread::started, &client_, [this] { before_session_.wait(); }, Qt::DirectConnection);
         QObject::connect(&worker_, &QThread::started, &client_, &QtClient::process);
         QObject::connect(
             &client_, &QtClient::signalWarmedUp, &client_, [this] { log_.add("warmed up"); },
@@ -99,11 +134,7 @@ protected:
 
     ~StreamingClient() override { end(); }
 
-    void start()
-    {
-        client_.expect_session();
-        worker_.start();
-    }
+    void start() { worker_.start(); }
 
     void end()
     {
@@ -116,6 +147,7 @@ protected:
     std::string token_ = test::unsigned_id_token("streaming-user");
     QtClient client_;
     QThread worker_;
+    Gate before_session_; // the worker waits here between its start and the session
     EventLog log_;
     test::TemporaryFolder folder_;
 };

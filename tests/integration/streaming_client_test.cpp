@@ -101,14 +101,33 @@ TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)
     EXPECT_EQ(log_.events(), std::vector<std::string>{"finished"});
 }
 
-TEST_F(StreamingClient, StopBeforeTheSessionRunsStillEndsIt)
+TEST_F(StreamingClient, StopBetweenTheWorkerStartAndTheSessionLoopEndsThatSessionOnly)
 {
-    client_.expect_session();
+    before_session_.close();
+    start();
     client_.stop();
-    worker_.start();
+    before_session_.open();
     worker_.quit();
-    EXPECT_TRUE(worker_.wait(10000));
+    ASSERT_TRUE(worker_.wait(10000)) << "the stop was lost";
     EXPECT_TRUE(log_.events().empty());
+
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up")) << "the next conversion ended at once";
+    end();
+}
+
+TEST_F(StreamingClient, StopsWhileNoWorkerRunsLeaveTheNextConversionAlone)
+{
+    client_.close();
+    client_.stop();
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up"));
+    end();
+    client_.stop();
+    client_.close();
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
+    end();
 }
 
 TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
