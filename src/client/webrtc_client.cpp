@@ -148,9 +148,15 @@ Json WebRTCCLient::voice_conversion_settings()
     if (!settings.is_object()) {
         throw InvalidValueError("The service settings are not a JSON object");
     }
+    // The map keeps its members in a vector whose keys are const: growing it
+    // copies every member, so room for the two rates is made first.
+    auto& members = settings.get_ref<Json::object_t&>();
+    members.reserve(members.size() + 2);
     settings["input_sample_rate"] = opus_sample_rate_hz;
     settings["output_sample_rate"] = opus_sample_rate_hz;
-    return Json{{"convert_whisper", std::move(settings)}};
+    Json record = Json::object();
+    record["convert_whisper"] = std::move(settings);
+    return record;
 }
 
 void WebRTCCLient::expect_session()
