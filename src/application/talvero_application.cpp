@@ -56,6 +56,7 @@ TalveroApplication::Endpoints TalveroApplication::Endpoints::of_build()
 
 TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints endpoints)
     : QObject(nullptr)
+    , user_credentials_(settings_)
     , runner_(runner)
     , authhub_(auth::IdentityTransport{session_})
     , audio_frontend_(5.0, 20.0, "int16")

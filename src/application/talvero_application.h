@@ -5,6 +5,7 @@
 #include "application/device_settings.h"
 #include "application/page_printers.h"
 #include "application/stored_flag.h"
+#include "application/user_credentials.h"
 #include "application/voice_settings.h"
 #include "application/voice_templates.h"
 #include "audio/frontend.h"
@@ -97,6 +98,7 @@ public:
 
     // The collaborators, for start-up, the analytics listener and tests.
     [[nodiscard]] QtClient& client() noexcept { return client_; }
+    [[nodiscard]] UserCredentials& user_credentials() noexcept { return user_credentials_; }
     [[nodiscard]] QSettings& settings() noexcept { return settings_; }
     [[nodiscard]] auth::AuthorizationHub& authhub() noexcept { return authhub_; }
     [[nodiscard]] audio::WebRTCAudioFrontend& audio_frontend() noexcept { return audio_frontend_; }
@@ -169,7 +171,7 @@ private:
     void connect_changes();
 
     QSettings settings_;
-    // The remembered credentials (UserCredentials) are made here with settings_.
+    UserCredentials user_credentials_;
     platform::TaskRunner& runner_;
     http::Session session_;
     auth::AuthorizationHub authhub_;

@@ -20,6 +20,9 @@ namespace talvero::application {
 
 namespace {
 
+// A template is a few seconds of voice.
+constexpr std::size_t largest_template_bytes = 32 * 1024 * 1024;
+
 bool is_wave_file(const std::string& body)
 {
     return body.size() >= 12 && body.compare(0, 4, "RIFF") == 0 && body.compare(8, 4, "WAVE") == 0;
@@ -83,6 +86,7 @@ void VoiceTemplates::download(const std::string& template_name, const std::files
     http::RequestOptions options;
     options.params = {{"file_name", template_name}};
     options.auth = auth::TokenAuth(client_.token().value_or(std::string()));
+    options.largest_reply_bytes = largest_template_bytes;
     const http::Response reply = session_.get(service_url_ + "/download_file", options);
     if (reply.status < 200 || reply.status > 299) {
         throw std::runtime_error("status " + std::to_string(reply.status));
