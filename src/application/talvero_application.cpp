@@ -67,8 +67,8 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     , save_password_(settings_, QStringLiteral("settings/save_password"))
     , conversion_({client_, audio_frontend_, authhub_, voice_, devices_, printers_})
     , accounts_({authhub_, client_, voice_, devices_, printers_, [this] { conversion_.end_running_test(); }})
-    , templates_({session_, client_, voice_, printers_, protocol_ + "://" + address_,
-          std::move(endpoints.cache_folder)})
+    , templates_({session_, [this] { return client_.token(); }, voice_, printers_,
+          protocol_ + "://" + address_, std::move(endpoints.cache_folder)})
 {
     authhub_.set_error_printers(printers_.printer<&PagePrinters::show_login_info>(),
         printers_.printer<&PagePrinters::show_signup_info>(),

@@ -3,7 +3,6 @@
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "auth/token_auth.h"
-#include "client/qt_client.h"
 #include "common/exceptions.h"
 #include "common/utils.h"
 #include "platform/http/session.h"
@@ -37,7 +36,7 @@ QString qt_path(const std::filesystem::path& path)
 
 VoiceTemplates::VoiceTemplates(Parts parts)
     : session_(parts.session)
-    , client_(parts.client)
+    , token_(std::move(parts.token))
     , voice_(parts.voice)
     , printers_(parts.printers)
     , service_url_(std::move(parts.service_url))
@@ -72,7 +71,7 @@ void VoiceTemplates::listen_voice_template()
             if (!std::filesystem::exists(file)) {
                 download(template_name, file);
             }
-            play(file, template_name);
+            play(file);
         } catch (const std::exception& error) {
             SPDLOG_LOGGER_WARN(
                 get_logger("application"), "Voice template {}: {}", template_name, error.what());
@@ -85,7 +84,7 @@ void VoiceTemplates::download(const std::string& template_name, const std::files
 {
     http::RequestOptions options;
     options.params = {{"file_name", template_name}};
-    options.auth = auth::TokenAuth(client_.token().value_or(std::string()));
+    options.auth = auth::TokenAuth(token_().value_or(std::string()));
     options.largest_reply_bytes = largest_template_bytes;
     const http::Response reply = session_.get(service_url_ + "/download_file", options);
     if (reply.status < 200 || reply.status > 299) {
@@ -106,8 +105,14 @@ void VoiceTemplates::download(const std::string& template_name, const std::files
     }
 }
 
-void VoiceTemplates::play(const std::filesystem::path& file, const std::string& template_name)
+void VoiceTemplates::play(const std::filesystem::path& file)
 {
+    if (player_failed_) {
+        // The media back end does not recover from a failed file: start afresh.
+        player_.reset();
+        audio_output_.reset();
+        player_failed_ = false;
+    }
     if (!player_) {
         audio_output_ = std::make_unique<QAudioOutput>();
         player_ = std::make_unique<QMediaPlayer>();
@@ -115,11 +120,10 @@ void VoiceTemplates::play(const std::filesystem::path& file, const std::string& 
         connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this] { forget_unplayable(); });
     }
     playing_ = file;
+    // Clearing the source first drops the error of an earlier file, and makes
+    // the player read a file of the same name that was downloaded again.
+    player_->setSource(QUrl());
     player_->setSource(QUrl::fromLocalFile(qt_path(file)));
-    if (player_->error() != QMediaPlayer::NoError) {
-        forget_unplayable();
-        throw std::runtime_error("the player refused " + template_name);
-    }
     player_->play();
 }
 
@@ -131,6 +135,7 @@ void VoiceTemplates::forget_unplayable()
         }
         SPDLOG_LOGGER_WARN(get_logger("application"), "Cannot play {}: {}; it is downloaded again next time",
             playing_->string(), player_->errorString().toStdString());
+        player_failed_ = true;
         std::error_code ignored;
         std::filesystem::remove(*playing_, ignored);
         playing_.reset();

@@ -4,16 +4,13 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class QAudioOutput;
 class QMediaPlayer;
-
-namespace talvero {
-class QtClient;
-}
 
 namespace talvero::http {
 class Session;
@@ -33,7 +30,7 @@ class VoiceTemplates final : public QObject {
 public:
     struct Parts {
         http::Session& session;
-        QtClient& client; // holds the current id token
+        std::function<std::optional<std::string>()> token; // the current id token
         const VoiceSettings& voice;
         PagePrinters& printers;
         std::string service_url; // scheme and host, "https://host"
@@ -59,12 +56,13 @@ public:
     [[nodiscard]] const QMediaPlayer* player() const noexcept { return player_.get(); }
 
 private:
-    void play(const std::filesystem::path& file, const std::string& template_name);
+    // The player reports a file it cannot play later, through its error.
+    void play(const std::filesystem::path& file);
     void download(const std::string& template_name, const std::filesystem::path& file);
     void forget_unplayable();
 
     http::Session& session_;
-    QtClient& client_;
+    std::function<std::optional<std::string>()> token_;
     const VoiceSettings& voice_;
     PagePrinters& printers_;
     std::string service_url_;
@@ -72,6 +70,7 @@ private:
     std::unique_ptr<QAudioOutput> audio_output_;
     std::unique_ptr<QMediaPlayer> player_;
     std::optional<std::filesystem::path> playing_;
+    bool player_failed_ = false;
 };
 
 } // namespace talvero::application

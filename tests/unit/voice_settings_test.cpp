@@ -53,8 +53,7 @@ struct ValidatedWrite {
     const char* stored;
 };
 
-class ValidatedWrites : public VoiceSettingsTest, public testing::WithParamInterface<ValidatedWrite> {
-};
+class ValidatedWrites : public VoiceSettingsTest, public testing::WithParamInterface<ValidatedWrite> { };
 
 TEST_P(ValidatedWrites, StoreAnOfferedKeyElseTheFirstOneAndAlwaysEmit)
 {
@@ -79,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ValidatedWrites,
         ValidatedWrite{"TypeUnknown", write_type, read_type, QStringLiteral("other"), "convert_whisper"},
         ValidatedWrite{"LanguageOffered", write_language, read_language, QStringLiteral("german"), "german"},
         ValidatedWrite{"LanguageNone", write_language, read_language, std::nullopt, "english"},
-        ValidatedWrite{"LanguageUnknown", write_language, read_language, QStringLiteral("klingon"), "english"},
+        ValidatedWrite{
+            "LanguageUnknown", write_language, read_language, QStringLiteral("klingon"), "english"},
         ValidatedWrite{"VoiceOffered", write_voice, read_voice, QStringLiteral("ben"), "ben"},
         ValidatedWrite{"VoiceOfAnotherLanguage", write_voice, read_voice, QStringLiteral("dieter"), "anna"},
         ValidatedWrite{"VoiceEmpty", write_voice, read_voice, QString(), "anna"}),
@@ -90,7 +90,8 @@ TEST_F(VoiceSettingsTest, TheVoiceListHoldsTheLanguagesVoicesInTheServicesOrder)
     QStringList keys;
     for (const QVariant& entry : voice.voice_list()) {
         keys.append(entry.toMap().value(QStringLiteral("key")).toString());
-        EXPECT_EQ(entry.toMap().keys(), (QStringList{QStringLiteral("gender"), QStringLiteral("key"), QStringLiteral("label")}));
+        EXPECT_EQ(entry.toMap().keys(),
+            (QStringList{QStringLiteral("gender"), QStringLiteral("key"), QStringLiteral("label")}));
     }
     EXPECT_EQ(keys, (QStringList{QStringLiteral("anna"), QStringLiteral("ben"), QStringLiteral("ben")}));
 }
@@ -116,7 +117,8 @@ TEST_F(VoiceSettingsTest, LoadingTakesTheStoredChoicesAndEnglishWhenNoLanguageIs
 TEST(VoiceSettingsBeforeSignIn, SavingKeepsTheStoredChoicesThatHoldNoValueHere)
 {
     const test::TemporaryFolder folder;
-    QSettings settings(QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat);
+    QSettings settings(
+        QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat);
     settings.setValue(QStringLiteral("settings/language"), QStringLiteral("german"));
     settings.setValue(QStringLiteral("settings/voice"), QStringLiteral("dieter"));
     VoiceSettings voice(settings);
@@ -129,7 +131,8 @@ TEST(VoiceSettingsBeforeSignIn, SavingKeepsTheStoredChoicesThatHoldNoValueHere)
 TEST(VoiceSettingsBeforeSignIn, AListWithoutServiceSettingsFailsAndEmitsNothing)
 {
     const test::TemporaryFolder folder;
-    QSettings settings(QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat);
+    QSettings settings(
+        QString::fromStdString((folder.path() / "settings.ini").string()), QSettings::IniFormat);
     VoiceSettings voice(settings);
     QSignalSpy language(&voice, &VoiceSettings::languageChanged);
     EXPECT_THROW(voice.set_language(QStringLiteral("english")), LookupError);
@@ -144,8 +147,7 @@ struct BrokenSettings {
     Json value;
 };
 
-class ServiceSettingsCheck : public testing::TestWithParam<BrokenSettings> {
-};
+class ServiceSettingsCheck : public testing::TestWithParam<BrokenSettings> { };
 
 TEST_P(ServiceSettingsCheck, RefusesARecordThatLacksWhatIsReadFromIt)
 {
@@ -160,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServiceSettingsCheck,
         BrokenSettings{"LanguagesNotAList", "/convert_whisper/language", "english"},
         BrokenSettings{"LanguageKeyANumber", "/convert_whisper/language/0/key", 7},
         BrokenSettings{"NoVoices", "/convert_whisper/voice", Json::array()},
-        BrokenSettings{"VoiceWithoutGender", "/convert_whisper/voice/1", Json{{"language", "german"}, {"label", "D"}, {"key", "d"}}},
+        BrokenSettings{"VoiceWithoutGender", "/convert_whisper/voice/1",
+            Json{{"language", "german"}, {"label", "D"}, {"key", "d"}}},
         BrokenSettings{"RateAText", "/convert_whisper/input_sample_rate", "48000"},
         BrokenSettings{"RateAFraction", "/convert_whisper/output_sample_rate", 44.1}),
     [](const auto& row) { return std::string(row.param.name); });
