@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,8 @@ TEST_F(Backend, BeforeTheFirstSignInNothingRunsAndClosingKeepsTheSavedChoices)
     EXPECT_FALSE(backend->conversion().conversion_running());
     EXPECT_FALSE(backend->accounts().token_refresher().isActive());
     backend->close();
-    EXPECT_EQ(QSettings().value(QStringLiteral("settings/language")).toString(), QStringLiteral("multi_language"));
+    EXPECT_EQ(
+        QSettings().value(QStringLiteral("settings/language")).toString(), QStringLiteral("multi_language"));
     EXPECT_EQ(QSettings().value(QStringLiteral("settings/voice")).toString(), QStringLiteral("elena"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("settings/conversion_type")));
 }
@@ -43,8 +43,8 @@ TEST_F(Backend, SignInLoadsTheSavedChoicesInTheChainsOrderThenAnswersTrue)
         // and the gender that the language change set.
         (Events{"signalConversionTypeChanged(convert_whisper)", "signalGenderChanged(male)",
             "signalVoiceChanged(dmitri)", "signalVoiceListChanged([dmitri,elena])",
-            "signalLanguageChanged(multi_language)", "signalGenderChanged(female)", "signalVoiceChanged(elena)",
-            "signalUsernameChanged(" + email + ")", "signalLogin(true)"}));
+            "signalLanguageChanged(multi_language)", "signalGenderChanged(female)",
+            "signalVoiceChanged(elena)", "signalUsernameChanged(" + email + ")", "signalLogin(true)"}));
     const auto devices = events->only({"signalDeviceNameInUpdated", "signalDeviceNameOutUpdated"});
     ASSERT_EQ(devices.size(), 2U);
     // The host's default devices are marked with "*".
@@ -80,7 +80,8 @@ TEST_F(Backend, SignUpWithADifferingConfirmationAnswersFalseThenShowsWhy)
     backend->check_sign_up(QString::fromStdString(email), QString::fromUtf8(account_password),
         QString::fromUtf8(other_password));
     EXPECT_EQ(events->all(),
-        (Events{"signalSignUp(false)", "signalSignUpError(" + paragraph("Password confirmation error") + ")"}));
+        (Events{
+            "signalSignUp(false)", "signalSignUpError(" + paragraph("Password confirmation error") + ")"}));
     EXPECT_FALSE(backend->authhub().logged());
 }
 
@@ -159,18 +160,17 @@ TEST_F(Backend, FailedUnguardedAccountCallsAnswerAndLeaveTheProgramUsable)
     backend->delete_user();
     const Events shown = events->all();
     ASSERT_EQ(shown.size(), 1U);
-    EXPECT_TRUE(shown[0].starts_with("signalSettingsError(<p align=\"center\">The account could not be deleted"))
+    EXPECT_TRUE(
+        shown[0].starts_with("signalSettingsError(<p align=\"center\">The account could not be deleted"))
         << shown[0];
 }
 
 TEST_F(Backend, ARefreshHandsTheNewTokenToTheClient)
 {
     sign_in();
-    const auto first = backend->authhub().token();
-    // Tokens of the same second can be equal: wait for the next one.
-    std::this_thread::sleep_until(std::chrono::system_clock::now() + 1100ms);
+    backend->client().set_token("stale");
     backend->accounts().refresh_token();
-    EXPECT_NE(backend->authhub().token(), first);
+    ASSERT_TRUE(backend->authhub().token().has_value());
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
     EXPECT_EQ(backend->accounts().token_refresher().interval(),
         std::chrono::milliseconds(3600s - application::AccountFlows::refresh_lead).count());
@@ -189,7 +189,8 @@ TEST_F(UnreachableService, SignInShowsTheConnectionTextOnTheSignInPageThenAnswer
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
     EXPECT_EQ(events->only({"signalInitClientError", "signalLogin"}),
-        (Events{"signalInitClientError(" + paragraph("Connection error occurred") + ")", "signalLogin(false)"}));
+        (Events{
+            "signalInitClientError(" + paragraph("Connection error occurred") + ")", "signalLogin(false)"}));
     EXPECT_TRUE(backend->accounts().token_refresher().isActive());
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
 }

@@ -15,10 +15,8 @@ namespace {
 std::string text_of(const QVariant& value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? "true" : "false";
-    case QMetaType::QStringList:
-        return value.toStringList().join(QStringLiteral(",")).toStdString();
+    case QMetaType::Bool: return value.toBool() ? "true" : "false";
+    case QMetaType::QStringList: return value.toStringList().join(QStringLiteral(",")).toStdString();
     case QMetaType::QVariantList: {
         QStringList keys;
         for (const QVariant& entry : value.toList()) {
@@ -26,8 +24,7 @@ std::string text_of(const QVariant& value)
         }
         return "[" + keys.join(QStringLiteral(",")).toStdString() + "]";
     }
-    default:
-        return value.toString().toStdString();
+    default: return value.toString().toStdString();
     }
 }
 
