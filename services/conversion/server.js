@@ -78,6 +78,17 @@ const testRoutes = {
     await readBody(request);
     send(response, 200, 'this is not JSON', 'text/plain');
   },
+  // Replies that a client must refuse before it reads them: JSON nested
+  // 60,000 levels deep, a number out of every floating-point range. The rest
+  // of the path is ignored (e.g. /test/deep/service_settings).
+  deep: async (request, response) => {
+    await readBody(request);
+    send(response, 200, `{"voice": ${'['.repeat(60000)}${']'.repeat(60000)}}`);
+  },
+  overflow: async (request, response) => {
+    await readBody(request);
+    send(response, 200, '{"voice": [], "language": [], "input_sample_rate": 1e400}');
+  },
   // A hostile server's redirect: ?status=307&to=ADDRESS.
   redirect: async (request, response, url) => {
     await readBody(request);

@@ -184,6 +184,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, SessionFault,
         FaultCase{"answer_without_sdp", Json{{"mode", "nosdp"}}, "The service's answer lacks \"sdp\""}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// Service settings that would overflow the stack when the client adds its
+// rates, or hold a number no floating-point type can: refused as invalid.
+class HostileServiceSettings : public StreamingClient, public testing::WithParamInterface<const char*> {
+protected:
+    HostileServiceSettings()
+        : StreamingClient(webrtc::ice_servers_from_build_settings(), service_host + "/test/" + GetParam())
+    {
+    }
+};
+
+TEST_P(HostileServiceSettings, AreAnInvalidValue)
+{
+    EXPECT_THROW((void)client_.voice_conversion_settings(), InvalidValueError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileServiceSettings, testing::Values("deep", "overflow"),
+    [](const auto& test_case) { return std::string(test_case.param); });
+
 class RefusedService : public StreamingClient {
 protected:
     RefusedService()

@@ -1,23 +1,11 @@
 #include "test_token.h"
 
+#include "common/base64url.h"
 #include "common/json.h"
-
-#include <QByteArray>
 
 #include <chrono>
 
 namespace talvero::test {
-
-namespace {
-
-std::string base64url(const std::string& text)
-{
-    return QByteArray::fromStdString(text)
-        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-        .toStdString();
-}
-
-} // namespace
 
 std::string unsigned_id_token(const std::string& user_id)
 {
@@ -27,7 +15,7 @@ std::string unsigned_id_token(const std::string& user_id)
     const Json header{{"alg", "none"}, {"typ", "JWT"}};
     const Json claims{{"aud", "demo-talvero"}, {"user_id", user_id}, {"sub", user_id}, {"iat", now_s},
         {"exp", now_s + 3600}};
-    return base64url(header.dump()) + '.' + base64url(claims.dump()) + '.';
+    return to_base64url(header.dump()) + '.' + to_base64url(claims.dump()) + '.';
 }
 
 } // namespace talvero::test
