@@ -8,10 +8,10 @@
 
 namespace talvero {
 
-QtClient::QtClient(
-    audio::WebRTCAudioFrontend& audio_frontend, std::string address, webrtc::IceServers ice_servers)
+QtClient::QtClient(audio::WebRTCAudioFrontend& audio_frontend, std::string address,
+    webrtc::IceServers ice_servers, SessionTimeouts timeouts)
     : QObject(nullptr)
-    , rpc_backend(audio_frontend, std::move(address), std::move(ice_servers))
+    , rpc_backend(audio_frontend, std::move(address), std::move(ice_servers), timeouts)
 {
     rpc_backend.set_finished_callback([this] { Q_EMIT signalFinished(); });
     rpc_backend.set_warmup_callback([this] { Q_EMIT signalWarmedUp(); });

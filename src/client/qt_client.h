@@ -19,7 +19,8 @@ class QtClient final : public QObject {
 
 public:
     QtClient(audio::WebRTCAudioFrontend& audio_frontend, std::string address,
-        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
+        SessionTimeouts timeouts = {});
 
     [[nodiscard]] std::optional<std::string> conversion_type() const { return rpc_backend.conversion_type(); }
     void set_conversion_type(std::optional<std::string> value)

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,8 +107,8 @@ inline void serve_token(const std::string& token, Json behaviour)
 class StreamingClient : public testing::Test {
 protected:
     explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
-        std::string address = service_host)
-        : client_(frontend_, std::move(address), std::move(ice_servers))
+        std::string address = service_host, SessionTimeouts timeouts = {})
+        : client_(frontend_, std::move(address), std::move(ice_servers), timeouts)
     {
         frontend_.set_in_device(test::microphone_display_text);
         frontend_.define_device_settings_in(test::microphone_display_text, 48000);
@@ -141,6 +143,31 @@ protected:
         client_.stop();
         worker_.quit();
         worker_.wait();
+    }
+
+    // What the stand-in's signalling received on this test's connections.
+    [[nodiscard]] std::vector<Json> own_connections() const
+    {
+        http::Session session;
+        const Json connections = parse_json(session.get("https://" + service_host + "/test/signalling").body);
+        std::vector<Json> own;
+        std::ranges::copy_if(connections, std::back_inserter(own),
+            [this](const Json& connection) { return connection.at("token") == token_; });
+        return own;
+    }
+
+    // Waits until this test's latest connection brought `count` messages.
+    [[nodiscard]] bool wait_for_messages(std::size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<Json> own = own_connections();
+            if (!own.empty() && own.back().at("messages").size() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     audio::WebRTCAudioFrontend frontend_{5.0, 20.0, "int16"};

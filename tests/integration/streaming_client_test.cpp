@@ -65,13 +65,24 @@ TEST_F(StreamingClient, MicrophoneThatCannotBeOpenedEndsTheSessionWithItsText)
     EXPECT_TRUE(events[1].starts_with("error: Cannot open the microphone \"NoSuchMicrophone\"")) << events[1];
 }
 
+// The waits for the service, short enough for a fault test: what each waits
+// for comes within a few milliseconds on loopback.
+SessionTimeouts short_wait_for(std::chrono::milliseconds SessionTimeouts::*wait)
+{
+    SessionTimeouts timeouts;
+    timeouts.*wait = 500ms;
+    return timeouts;
+}
+
 class UnreachablePeer : public StreamingClient {
 protected:
     // Relayed through a TURN server that does not exist: the connection
     // can never be made.
     UnreachablePeer()
-        : StreamingClient(webrtc::IceServers{std::nullopt,
-            webrtc::TurnServer{"127.0.0.1:9", "talvero", "none"}, webrtc::IceTransportPolicy::relay_only})
+        : StreamingClient(
+            webrtc::IceServers{std::nullopt, webrtc::TurnServer{"127.0.0.1:9", "talvero", "none"},
+                webrtc::IceTransportPolicy::relay_only},
+            service_host, short_wait_for(&SessionTimeouts::warm_up))
     {
     }
 };
@@ -79,8 +90,27 @@ protected:
 TEST_F(UnreachablePeer, PeerThatNeverConnectsIsConnectionFailed)
 {
     start();
-    ASSERT_TRUE(log_.wait_for("error", 30s)) << testing::PrintToString(log_.events());
+    ASSERT_TRUE(log_.wait_for("error")) << testing::PrintToString(log_.events());
     EXPECT_EQ(log_.events(), (std::vector<std::string>{"finished", "error: Connection failed"}));
+}
+
+class ImpatientClient : public StreamingClient {
+protected:
+    ImpatientClient()
+        : StreamingClient(
+            webrtc::ice_servers_from_build_settings(), service_host, short_wait_for(&SessionTimeouts::answer))
+    {
+    }
+};
+
+TEST_F(ImpatientClient, ServiceThatNeverAnswersEndsTheSessionWhenTheAnswerWaitRunsOut)
+{
+    serve_token(token_, Json{{"mode", "silent"}});
+    start();
+    ASSERT_TRUE(log_.wait_for("error")) << testing::PrintToString(log_.events());
+    EXPECT_EQ(log_.events(),
+        (std::vector<std::string>{"finished", "error: The conversion service did not answer in time"}));
+    EXPECT_EQ(own_connections().size(), 1U);
 }
 
 TEST_F(StreamingClient, ServiceEndingTheTrackAfterWarmUpIsFinishedWithoutAnError)
@@ -96,7 +126,7 @@ TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)
 {
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(2)) << "no offer was sent";
     end();
     EXPECT_EQ(log_.events(), std::vector<std::string>{"finished"});
 }
@@ -136,13 +166,11 @@ TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
     client_.set_gender("male");
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(1));
     end();
-    http::Session session;
-    const Json connections = parse_json(session.get("https://" + service_host + "/test/signalling").body);
-    ASSERT_FALSE(connections.empty());
-    const Json& last = connections.back();
-    EXPECT_EQ(last.at("messages").at(0),
+    const std::vector<Json> own = own_connections();
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_EQ(own.front().at("messages").at(0),
         R"({"settings": {"language": "english", "gender": "male", "voice": null}, "type": "session-settings"})");
 }
 
