@@ -284,7 +284,8 @@ void AccountFlows::close()
     if (!google_worker_) {
         return;
     }
-    // TODO: end the browser flow's wait through the facade here, once it can be cancelled.
+    // The program closes: the browser wait ends now instead of at its time-out.
+    authhub_.cancel_google_sign_in();
     if (!wait_for_end(*google_worker_, "Google sign-in worker")) {
         // Still in the browser flow: the thread object is left to the process's end.
         static_cast<void>(google_worker_.release());
