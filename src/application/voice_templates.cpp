@@ -113,6 +113,8 @@ void VoiceTemplates::play(const std::filesystem::path& file)
         audio_output_.reset();
         player_failed_ = false;
     }
+    // A media player rather than a sound effect: the effect cuts the last
+    // ~100 ms of a short sample and reports nothing without a sound server.
     if (!player_) {
         audio_output_ = std::make_unique<QAudioOutput>();
         player_ = std::make_unique<QMediaPlayer>();
