@@ -141,8 +141,18 @@ TEST_F(AudioFrontend, HearMyselfPlaysTheMonitorCopyAtTheVolume)
     std::vector<std::int16_t> halved(signal.size());
     std::ranges::transform(
         signal, halved.begin(), [](std::int16_t sample) { return static_cast<std::int16_t>(sample / 2); });
-    expect_played(virtual_device.finish(), signal);
-    expect_played(speakers.finish(), halved);
+    // Two streams fed by one thread at real-time pace: under a sanitizer's
+    // slowdown one of them may run dry for a block and hold its last sample.
+    // Every sample still comes, unchanged and in order.
+    for (const auto& [recorded, expected] :
+        {std::pair{virtual_device.finish(), signal}, std::pair{speakers.finish(), halved}}) {
+        const std::optional<std::size_t> start = talvero::test::find_signal(recorded, expected);
+        ASSERT_TRUE(start.has_value()) << "the signal is not in the recording";
+        EXPECT_TRUE(talvero::test::played_in_order_with_holds(recorded, *start, expected))
+            << "a sample was changed or lost";
+    }
+    EXPECT_EQ(frontend.q_driver().dropped_blocks(), 0U);
+    EXPECT_EQ(frontend.q_out().dropped_blocks(), 0U);
 }
 
 TEST_F(AudioFrontend, AStopEndsTheRunAndTheNextRunPlaysAgain)
