@@ -215,6 +215,13 @@ TEST_P(StreamsByMode, StopAndCloseEndOnlyTheStreamsOfTheMode)
     EXPECT_EQ(frontend.stream_states(), GetParam().after_stop);
     frontend.close();
     EXPECT_EQ(frontend.stream_states(), GetParam().after_close);
+
+    // The streams of the other modes are stopped too before they go: PortAudio
+    // cancels the thread of a stream destroyed while it runs.
+    for (const bool test_mode : {true, false}) {
+        frontend.set_test_mode(test_mode);
+        frontend.close();
+    }
 }
 
 using enum talvero::audio::StreamState;
