@@ -219,6 +219,21 @@ void WebRTCAudioFrontend::create_dstream()
     log_created("Create dstream: ", options);
 }
 
+StreamStates WebRTCAudioFrontend::stream_states()
+{
+    const auto state_of = [](const std::optional<CallbackStream>& stream) {
+        if (!stream) {
+            return StreamState::none;
+        }
+        if (!stream->is_open()) {
+            return StreamState::closed;
+        }
+        return stream->is_running() ? StreamState::running : StreamState::stopped;
+    };
+    const std::lock_guard lock(streams_mutex_);
+    return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
+}
+
 void WebRTCAudioFrontend::stop()
 {
     const StopUnderWay under_way(event_);
