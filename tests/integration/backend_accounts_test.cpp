@@ -258,5 +258,26 @@ TEST_F(UnreachableService, SignInShowsTheConnectionTextOnTheSignInPageThenAnswer
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
 }
 
+// The stand-in's test route answers every request below it with that status.
+class RefusingService : public Backend {
+protected:
+    RefusingService()
+        : Backend(std::string(build::service_host) + "/test/status/503")
+    {
+    }
+};
+
+TEST_F(RefusingService, SignInShowsTheRefusalOnTheSignInPageThenAnswersFalse)
+{
+    verified_account(email);
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    const Events answer = events->only({"signalInitClientError", "signalLogin"});
+    ASSERT_EQ(answer.size(), 2U);
+    EXPECT_TRUE(answer[0].starts_with("signalInitClientError(<p align=\"center\">")) << answer[0];
+    EXPECT_NE(answer[0].find("503"), std::string::npos) << answer[0];
+    EXPECT_EQ(answer[1], "signalLogin(false)");
+    EXPECT_FALSE(backend->voice_settings().has_service_settings());
+}
+
 } // namespace
 } // namespace talvero::test
