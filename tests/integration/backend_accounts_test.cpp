@@ -228,6 +228,7 @@ TEST_F(Backend, WritesEmitEvenWhenTheValueIsUnchangedAndReachTheFrontEnd)
     backend->set_device_name_in(QString::fromUtf8("  TalveroMicrophone"));
     static_cast<void>(backend->hear_myself());
     static_cast<void>(backend->hear_myself());
+    static_cast<void>(backend->save_password());
     EXPECT_EQ(events->all(),
         (Events{"signalUsernameChanged(same@example.com)", "signalUsernameChanged(same@example.com)",
             "signalDeviceNameInUpdated(  TalveroMicrophone)",
