@@ -233,8 +233,10 @@ TEST_F(Backend, WritesEmitEvenWhenTheValueIsUnchangedAndReachTheFrontEnd)
         (Events{"signalUsernameChanged(same@example.com)", "signalUsernameChanged(same@example.com)",
             "signalDeviceNameInUpdated(  TalveroMicrophone)",
             "signalDeviceNameInUpdated(  TalveroMicrophone)", "signalHearMyselfFlagChanged(false)",
-            "signalHearMyselfFlagChanged(false)"}));
+            "signalHearMyselfFlagChanged(false)", "signalSavePasswordFlagChanged(false)"}));
     EXPECT_EQ(backend->audio_frontend().in_device(), "TalveroMicrophone, ALSA");
+    backend->set_save_password(true);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("settings/save_password")).toBool());
     backend->set_hear_myself(true);
     EXPECT_TRUE(QSettings().value(QStringLiteral("settings/hear_myself")).toBool()) << "stored at once";
     EXPECT_TRUE(backend->audio_frontend().hear_myself());
