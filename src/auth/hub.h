@@ -57,6 +57,13 @@ public:
     // a failure of the browser flow reaches the caller.
     bool login_with_google();
     bool register_with_google();
+    // The two halves of a Google sign-in, for a caller that runs the browser
+    // flow on a worker of its own: the first blocks in the browser flow and
+    // touches no sign-in state; the second, on the caller's thread, presents
+    // the access token to the identity service.
+    [[nodiscard]] std::string google_access_token();
+    bool login_with_google_token(const std::string& access_token);
+    bool register_with_google_token(const std::string& access_token);
     // Ends a Google sign-in that waits for the browser, and refuses later
     // ones; for the program's end. Safe from any thread.
     void cancel_google_sign_in() noexcept { _google_auth.cancel(); }

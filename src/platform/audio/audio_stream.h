@@ -21,6 +21,8 @@ struct StreamRequest {
 // PortAudio's default device of that direction; throws PortAudioError when
 // there is none.
 [[nodiscard]] int library_default_device(Direction direction);
+// Whether PortAudio has a default device of that direction.
+[[nodiscard]] bool has_library_default_device(Direction direction);
 
 // An open PortAudio stream; closed when it goes. Not safe to drive from two
 // threads at once: its owner serialises start, stop and close.
@@ -37,6 +39,8 @@ public:
     void close() noexcept;
 
     [[nodiscard]] bool is_running() const noexcept;
+    // False once closed.
+    [[nodiscard]] bool is_open() const noexcept { return stream_ != nullptr; }
     [[nodiscard]] bool is_closed() const noexcept { return stream_ == nullptr; }
 
 private:
