@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -166,6 +167,8 @@ protected:
             &worker_, &QThread::started, &client_, [this] { before_session_.wait(); }, Qt::DirectConnection);
         QObject::connect(&worker_, &QThread::started, &client_, &QtClient::process);
         QObject::connect(
+            &worker_, &QThread::started, &client_, [this] { ++sessions_returned_; }, Qt::DirectConnection);
+        QObject::connect(
             &client_, &QtClient::signalWarmedUp, &client_, [this] { log_.add("warmed up"); },
             Qt::DirectConnection);
         QObject::connect(
@@ -217,6 +220,7 @@ protected:
     QtClient client_;
     QThread worker_;
     Gate before_session_; // the worker waits here between its start and the session
+    std::atomic<int> sessions_returned_{0}; // process() calls that have returned
     EventLog log_;
     test::TemporaryFolder folder_;
 };

@@ -3,6 +3,8 @@
 #include "process_resources.h"
 #include "streaming_client_fixture.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -136,18 +138,35 @@ TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)
     EXPECT_EQ(log_.events(), std::vector<std::string>{"finished"});
 }
 
+// Each start of the worker is a session of its own, the first and any later
+// one: a stop before its loop runs ends it, and only it.
 TEST_F(StreamingClient, StopBetweenTheWorkerStartAndTheSessionLoopEndsThatSessionOnly)
 {
-    before_session_.close();
-    start();
-    client_.stop();
-    before_session_.open();
-    worker_.quit();
-    ASSERT_TRUE(worker_.wait(10000)) << "the stop was lost";
+    const auto stop_before_the_loop = [this](int sessions_so_far) {
+        before_session_.close();
+        start();
+        client_.stop();
+        before_session_.open();
+        // Ended by the stop itself: quitting the worker would end its loop as well.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sessions_returned_.load() == sessions_so_far + 1; }, 10000))
+            << "the stop was lost";
+        worker_.quit();
+        ASSERT_TRUE(worker_.wait(10000));
+    };
+    stop_before_the_loop(0);
     EXPECT_TRUE(log_.events().empty());
 
     start();
-    EXPECT_TRUE(log_.wait_for("warmed up")) << "the next conversion ended at once";
+    ASSERT_TRUE(log_.wait_for("warmed up")) << "the next conversion ended at once";
+    end();
+    const std::vector<std::string> one_conversion{"warmed up", "finished"};
+    ASSERT_EQ(log_.events(), one_conversion);
+
+    stop_before_the_loop(2);
+    EXPECT_EQ(log_.events(), one_conversion);
+
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << "the next conversion ended at once";
     end();
 }
 
