@@ -87,6 +87,12 @@ void ConversionControl::start_steps()
 {
     Q_EMIT startConversion();
     audio_frontend_.set_test_mode(false);
+    // A session that the service ended leaves the worker's event loop running
+    // once process() has returned: end it, or this start would run no session.
+    if (thread_.isRunning()) {
+        thread_.quit();
+        wait_for_end(thread_, "conversion worker");
+    }
     if (devices_.voice_settings_changed()) {
         client_.close();
         devices_.define_device_settings_in();

@@ -81,7 +81,10 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     // the pages see a client error before stop() runs.
     connect(&client_, &QtClient::signalFinished, this, &TalveroApplication::signalFinished);
     connect(&client_, &QtClient::signalWarmedUp, this, &TalveroApplication::signalWarmedUp);
-    connect(&client_, &QtClient::signalClientError, this, &TalveroApplication::signalClientError);
+    // The text comes from the service or a library and the pages show rich
+    // text: escaped, so that markup in it is shown as it stands.
+    connect(&client_, &QtClient::signalClientError, this,
+        [this](const QString& text) { Q_EMIT signalClientError(text.toHtmlEscaped()); });
     connect(&client_, &QtClient::signalClientError, this, &TalveroApplication::stop);
 
     connect_changes();

@@ -168,16 +168,22 @@ TEST_F(BackendConversion, ADeviceThatVanishedSinceTheSignInGivesItsTextOnTheMain
     backend->stop();
 }
 
-TEST_F(BackendConversion, AClientErrorReachesThePagesBeforeTheStopThatItCauses)
+// Makes the stand-in service treat this backend's sessions as `behaviour` says.
+void serve_sessions(application::TalveroApplication& backend, Json behaviour)
 {
+    behaviour["token"] = *backend.authhub().token();
     http::Session session;
-    Json behaviour{{"mode", "close"}, {"code", 4000}, {"reason", "refused by the test"}};
-    behaviour["token"] = *backend->authhub().token();
     ASSERT_EQ(session
                   .post("https://" + std::string(build::service_host) + "/test/signalling",
                       http::Body::json(behaviour))
                   .status,
         200);
+}
+
+TEST_F(BackendConversion, AClientErrorReachesThePagesBeforeTheStopThatItCauses)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        serve_sessions(*backend, Json{{"mode", "close"}, {"code", 4000}, {"reason", "refused by the test"}}));
     events->clear();
     backend->start();
     ASSERT_TRUE(events->wait_for("signalStopConversion"));
@@ -186,6 +192,30 @@ TEST_F(BackendConversion, AClientErrorReachesThePagesBeforeTheStopThatItCauses)
     EXPECT_TRUE(order[0].starts_with("signalClientError(")) << order[0];
     EXPECT_EQ(order[1], "signalStopConversion()");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->conversion().conversion_running(); }));
+}
+
+TEST_F(BackendConversion, AClientErrorIsShownAsTextNotAsMarkup)
+{
+    ASSERT_NO_FATAL_FAILURE(serve_sessions(
+        *backend, Json{{"mode", "close"}, {"code", 4000}, {"reason", "<b>busy</b> & <a href=x>y</a>"}}));
+    events->clear();
+    backend->start();
+    ASSERT_TRUE(events->wait_for("signalClientError"));
+    EXPECT_EQ(events->only({"signalClientError"}),
+        (Events{"signalClientError(&lt;b&gt;busy&lt;/b&gt; &amp; &lt;a href=x&gt;y&lt;/a&gt;)"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->conversion().conversion_running(); }));
+}
+
+TEST_F(BackendConversion, AfterTheServiceEndedTheSessionTheNextStartConvertsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(serve_sessions(*backend, Json{{"end_after_s", 1}}));
+    events->clear();
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    ASSERT_TRUE(events->wait_for("signalFinished"));
+    events->clear();
+    ASSERT_NO_FATAL_FAILURE(warm_up()) << "the start after the service's end ran no session";
+    backend->stop();
+    EXPECT_FALSE(backend->conversion().conversion_running());
 }
 
 } // namespace
