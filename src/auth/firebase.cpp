@@ -174,7 +174,7 @@ void Firebase::refresh_token()
     // Growing the map copies its members (their keys are const): room first.
     auto& members = _authdata->get_ref<Json::object_t&>();
     members.reserve(members.size() + renewed.size());
-    for (auto& [key, value] : renewed.items()) {
+    for (const auto& [key, value] : renewed.items()) {
         (*_authdata)[key] = std::move(value);
     }
 }

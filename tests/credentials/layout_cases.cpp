@@ -98,7 +98,7 @@ std::string text(const std::optional<GenericCredential>& value)
     if (!value) {
         return "nothing";
     }
-    static constexpr char digits[] = "0123456789abcdef";
+    constexpr std::string_view digits = "0123456789abcdef";
     std::string blob;
     for (const auto byte : value->blob) {
         blob += digits[byte >> 4];
@@ -153,7 +153,7 @@ public:
         });
     }
 
-    void operator()(const Refuse&) { fixture_.refuse(); }
+    void operator()(const Refuse& /*step*/) { fixture_.refuse(); }
 
     void operator()(const Warnings& step)
     {

@@ -201,8 +201,8 @@ TEST_F(SystemStoreTest, RemembersUntilTheKeyringIsLocked)
     const auto save_output = printed_by([&] { credentials.save(ann, ann_new_password); });
 
     EXPECT_EQ(loaded, nothing_remembered());
-    EXPECT_EQ(load_output.rfind("Unable to load credentials.  Secret Service ", 0), 0u) << load_output;
-    EXPECT_EQ(save_output.rfind("Unable to save credentials.  Secret Service ", 0), 0u) << save_output;
+    EXPECT_EQ(load_output.rfind("Unable to load credentials.  Secret Service ", 0), 0U) << load_output;
+    EXPECT_EQ(save_output.rfind("Unable to save credentials.  Secret Service ", 0), 0U) << save_output;
     EXPECT_FALSE(holds(save_output, ann_password) || holds(save_output, ann_new_password)) << save_output;
 }
 

@@ -24,7 +24,7 @@ public:
     OpenedUrls(OpenedUrls&&) = delete;
     OpenedUrls& operator=(OpenedUrls&&) = delete;
 
-    QStringList urls() const { return urls_; }
+    [[nodiscard]] QStringList urls() const { return urls_; }
     static QString terms_url();
     static QString privacy_url();
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-int run(int argc, char* argv[])
+int run(int argc, char** argv)
 {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     talvero::register_resources();
@@ -41,7 +41,7 @@ int run(int argc, char* argv[])
         return 1;
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
-    QObject* stack = window->findChild<QObject*>(QStringLiteral("mystackview"));
+    auto* stack = window->findChild<QObject*>(QStringLiteral("mystackview"));
 
     QQmlComponent scenes_component(&engine, QUrl::fromLocalFile(QStringLiteral(TALVERO_SCENES_QML)));
     const std::unique_ptr<QObject> scenes(scenes_component.create());

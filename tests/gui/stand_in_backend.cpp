@@ -128,13 +128,13 @@ void StandInBackend::set_save_password(bool value)
     Q_EMIT signalSavePasswordFlagChanged(value);
 }
 
-QVariantList StandInBackend::engine_list() const
+QVariantList StandInBackend::engine_list()
 {
     return {record_of(QStringLiteral("Natural"), QStringLiteral("natural")),
         record_of(QStringLiteral("Expressive"), QStringLiteral("expressive"))};
 }
 
-QVariantList StandInBackend::language_list() const
+QVariantList StandInBackend::language_list()
 {
     return {QStringLiteral("english"), QStringLiteral("multi_language")};
 }
@@ -157,7 +157,7 @@ void StandInBackend::set_username(const QString& value)
     Q_EMIT signalUsernameChanged(value);
 }
 
-QString StandInBackend::version() const
+QString StandInBackend::version()
 {
     return QStringLiteral("0.1.0.0");
 }

@@ -41,39 +41,39 @@ class StandInBackend : public QObject {
 public:
     explicit StandInBackend(QObject* parent = nullptr);
 
-    QString gender() const { return gender_; }
+    [[nodiscard]] QString gender() const { return gender_; }
     void set_gender(const QString& value);
-    QString conversion_type() const { return conversion_type_; }
+    [[nodiscard]] QString conversion_type() const { return conversion_type_; }
     void set_conversion_type(const QString& value);
-    QString language() const { return language_; }
+    [[nodiscard]] QString language() const { return language_; }
     void set_language(const QString& value);
-    QString voice() const { return voice_; }
+    [[nodiscard]] QString voice() const { return voice_; }
     void set_voice(const QString& value);
-    QVariantList voice_list() const { return voice_list_; }
+    [[nodiscard]] QVariantList voice_list() const { return voice_list_; }
     void set_voice_list(const QVariantList& value);
     bool hear_myself();
     void set_hear_myself(bool value);
     bool save_password();
     void set_save_password(bool value);
-    QVariantList engine_list() const;
-    QVariantList language_list() const;
-    QStringList device_list_in() const { return device_list_in_; }
-    QStringList device_list_out() const { return device_list_out_; }
-    QString device_name_in() const { return device_name_in_; }
+    [[nodiscard]] static QVariantList engine_list();
+    [[nodiscard]] static QVariantList language_list();
+    [[nodiscard]] QStringList device_list_in() const { return device_list_in_; }
+    [[nodiscard]] QStringList device_list_out() const { return device_list_out_; }
+    [[nodiscard]] QString device_name_in() const { return device_name_in_; }
     void set_device_name_in(const QString& value);
-    QString device_name_out() const { return device_name_out_; }
+    [[nodiscard]] QString device_name_out() const { return device_name_out_; }
     void set_device_name_out(const QString& value);
-    QString username() const { return username_; }
+    [[nodiscard]] QString username() const { return username_; }
     void set_username(const QString& value);
-    QString version() const;
-    QStringList calls() const { return calls_; }
+    [[nodiscard]] static QString version();
+    [[nodiscard]] QStringList calls() const { return calls_; }
 
     // Forgets the recorded calls and sets every property back to its start.
     Q_INVOKABLE void reset();
     // The device lists are read-only to the pages; the tests set them.
     Q_INVOKABLE void set_device_lists(const QStringList& in, const QStringList& out);
     // How many times the slot `name` was called.
-    Q_INVOKABLE int count(const QString& name) const;
+    [[nodiscard]] Q_INVOKABLE int count(const QString& name) const;
 
 Q_SIGNALS:
     void signalFinished();

@@ -17,7 +17,7 @@ class StandInCredentials : public QObject {
 public:
     explicit StandInCredentials(QObject* parent = nullptr);
 
-    QStringList calls() const { return calls_; }
+    [[nodiscard]] QStringList calls() const { return calls_; }
 
     // Forgets the calls and the remembered pair.
     Q_INVOKABLE void reset();

@@ -55,10 +55,14 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(socket_fd_, 8);
         socklen_t length = sizeof address;
-        ::getsockname(socket_fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        const bool listening = ::bind(socket_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(socket_fd_, 8) == 0
+            && ::getsockname(socket_fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        if (!listening) {
+            ::close(socket_fd_);
+            throw std::runtime_error("no listener on loopback");
+        }
         port_ = ntohs(address.sin_port);
     }
     ~SilentListener() { ::close(socket_fd_); }

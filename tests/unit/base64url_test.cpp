@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 
 namespace talvero {
 namespace {
@@ -11,9 +13,9 @@ namespace {
 // characters in which base64url differs from base64.
 TEST(Base64url, EncodesWithoutPaddingAndWithTheUrlAlphabet)
 {
-    const std::pair<std::string, std::string> cases[] = {{"", ""}, {"f", "Zg"}, {"fo", "Zm8"},
-        {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"},
-        {std::string("\xfb\xff\xbf", 3), "-_-_"}, {std::string("\0\0", 2), "AAA"}};
+    const auto cases = std::to_array<std::pair<std::string, std::string>>({{"", ""}, {"f", "Zg"},
+        {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"},
+        {std::string("\xfb\xff\xbf", 3), "-_-_"}, {std::string("\0\0", 2), "AAA"}});
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(to_base64url(bytes), text) << text;
     }

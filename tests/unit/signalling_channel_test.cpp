@@ -162,7 +162,7 @@ QByteArray many_messages(int count)
 {
     QByteArray frames;
     for (int i = 0; i < count; ++i) {
-        frames += test::text_frame("{\"type\": \"unasked\"}");
+        frames += test::text_frame(R"({"type": "unasked"})");
     }
     return frames;
 }

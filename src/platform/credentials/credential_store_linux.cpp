@@ -47,6 +47,9 @@ Attributes attributes(std::initializer_list<std::pair<const char*, const std::st
 {
     Attributes table(g_hash_table_new(g_str_hash, g_str_equal));
     for (const auto& [name, value] : entries) {
+        // GLib's table takes gpointer keys and values; made without destroy
+        // functions, it neither writes nor frees them.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): read-only texts, as said above
         g_hash_table_insert(table.get(), const_cast<char*>(name), const_cast<char*>(value->c_str()));
     }
     return table;

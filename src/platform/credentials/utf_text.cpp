@@ -83,15 +83,15 @@ std::optional<std::u16string> from_utf8(std::string_view bytes)
             code_point = lead;
         } else if ((lead & 0xE0) == 0xC0) {
             length = 2;
-            code_point = lead & 0x1Fu;
+            code_point = lead & 0x1FU;
             smallest = 0x80;
         } else if ((lead & 0xF0) == 0xE0) {
             length = 3;
-            code_point = lead & 0x0Fu;
+            code_point = lead & 0x0FU;
             smallest = 0x800;
         } else if ((lead & 0xF8) == 0xF0) {
             length = 4;
-            code_point = lead & 0x07u;
+            code_point = lead & 0x07U;
             smallest = 0x10000;
         } else {
             return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<std::u16string> from_utf8(std::string_view bytes)
             if ((continuation & 0xC0) != 0x80) {
                 return std::nullopt;
             }
-            code_point = (code_point << 6) | (continuation & 0x3Fu);
+            code_point = (code_point << 6) | (continuation & 0x3FU);
         }
         if (code_point < smallest || code_point > 0x10FFFF || is_high_surrogate(code_point)
             || is_low_surrogate(code_point)) {

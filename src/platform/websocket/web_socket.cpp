@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace talvero::platform {
@@ -87,12 +88,8 @@ QByteArray close_payload(std::uint16_t code)
 // Whether a header's comma-separated value holds `token`, in any case.
 bool has_token(const QByteArray& value, QByteArrayView token)
 {
-    for (const QByteArray& item : value.split(',')) {
-        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(value.split(','),
+        [token](const QByteArray& item) { return item.trimmed().compare(token, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
