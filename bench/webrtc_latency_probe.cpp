@@ -42,7 +42,10 @@ QCoro::Task<std::vector<TimedFrame>> receive(RemoteAudioTrack& track, std::size_
 {
     std::vector<TimedFrame> frames;
     while (frames.size() < count) {
-        auto frame = co_await track.next_frame();
+        // Named: g++ 12 can resume a destroyed frame when the awaited task
+        // is a temporary.
+        QCoro::Task<AudioFrame> arriving = track.next_frame();
+        auto frame = co_await arriving;
         frames.push_back({std::move(frame), Clock::now()});
     }
     co_return frames;
