@@ -57,7 +57,7 @@ talvero::Json echo_receiver_stats(const QUrl& address)
 }
 
 constexpr std::size_t settle_frames = 50; // one second of 20 ms frames
-constexpr std::size_t frames_received = 150;
+constexpr std::size_t frames_received = 90; // the probe feeds 2 s: all of it counts
 
 struct TimedFrame {
     AudioFrame frame;
