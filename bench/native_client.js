@@ -192,7 +192,7 @@ async function main() {
   const stunArgument = process.argv[4] || 'configured';
   const stunUrl = stunArgument === 'configured' ? `stun:${service.split(':')[0]}:3478` : stunArgument;
   for (let i = 0; i < sessions; i += 1) {
-    console.log(JSON.stringify(await session(policy, stunUrl)));
+    console.log(JSON.stringify({ ...await session(policy, stunUrl), session: i }));
   }
 }
 

@@ -32,6 +32,7 @@ for (const figure of webrtc) {
   const key = `${figure.policy}, STUN ${figure.stun}`;
   if (!cases.includes(key)) cases.push(key);
 }
+const firstOfProcess = (figure) => figure.session === 0;
 
 console.log('WebRTC leg, medians (project = GStreamer client, native = the stand-in\'s WebRTC library)');
 console.log(`${'case'.padEnd(52)} ${'project'.padStart(10)} ${'native'.padStart(10)}  ratio`);
@@ -39,9 +40,11 @@ for (const key of cases) {
   const of = (client) => webrtc.filter((figure) => `${figure.policy}, STUN ${figure.stun}` === key && figure.client === client);
   const project = of('project');
   const native = of('native');
-  const setupProject = median(project.map((figure) => figure.setup_ms));
-  const setupNative = median(native.map((figure) => figure.setup_ms));
-  console.log(`${`offer -> connected, ${key}`.padEnd(52)} ${ms(setupProject)} ${ms(setupNative)}  ${ratio(setupProject, setupNative)}  (goal <= 1.30x; n=${project.length}/${native.length})`);
+  for (const [label, pick] of [['first of a process', firstOfProcess], ['later', (figure) => !firstOfProcess(figure)]]) {
+    const setupProject = median(project.filter(pick).map((figure) => figure.setup_ms));
+    const setupNative = median(native.filter(pick).map((figure) => figure.setup_ms));
+    console.log(`${`offer -> connected (${label}), ${key}`.padEnd(52)} ${ms(setupProject)} ${ms(setupNative)}  ${ratio(setupProject, setupNative)}  (goal <= 1.30x; n=${project.filter(pick).length}/${native.filter(pick).length})`);
+  }
   const tripProject = median(project.map((figure) => figure.round_trip_ms));
   const tripNative = median(native.map((figure) => figure.round_trip_ms));
   console.log(`${`push -> echo -> received, ${key}`.padEnd(52)} ${ms(tripProject)} ${ms(tripNative)}  ${ratio(tripProject, tripNative)}`);
@@ -60,6 +63,7 @@ if (road) {
   const latencies = [...road.latencies_ms].sort((a, b) => a - b);
   const whole = median(latencies);
   const trip = median(webrtc.filter((figure) => figure.client === 'project' && figure.policy === 'any candidate' && figure.stun === 'configured').map((figure) => figure.round_trip_ms));
+
   const lagMs = 20;
   console.log('');
   console.log(`Whole road, microphone -> virtual device: median ${ms(whole)}, min ${ms(latencies[0])}, max ${ms(latencies[latencies.length - 1])} (${latencies.length} chirps)`);
@@ -72,7 +76,7 @@ if (road) {
     console.log(`  the rest                   ${ms(rest)}   (microphone buffering + denoiser + callback -> device; fixed but for ~2 ms of the first)`);
   }
   console.log(`  CPU while streaming        ${road.cpu_percent.toFixed(1)} % of one core   (goal <= 5 %)`);
-  console.log(`  wake-ups while streaming   ${road.wakeups_per_s.toFixed(0)} per second   (goal <= 500)`);
+  console.log(`  wake-ups while streaming   ${road.wakeups_per_s.toFixed(0)} per second   (voluntary context switches; goal <= 500)`);
   console.log(`  peak resident memory       ${road.peak_resident_mb.toFixed(1)} MB`);
   const echo = share([road.echo]);
   console.log(`  echo receiver              concealed ${echo.concealed === null ? '-' : echo.concealed.toFixed(2)} %, discarded ${echo.discarded} of ${echo.received} packets`);

@@ -33,14 +33,14 @@ double cpu_seconds_of(const std::filesystem::path& stat_file)
     return static_cast<double>(user_ticks + system_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long long context_switches_of(const std::filesystem::path& status_file)
+long long voluntary_switches_of(const std::filesystem::path& status_file)
 {
     std::ifstream status(status_file);
     long long switches = 0;
     std::string key;
     while (status >> key) {
         long long value = 0;
-        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+        if (key == "voluntary_ctxt_switches:") {
             status >> value;
             switches += value;
         }
@@ -59,7 +59,7 @@ ThreadActivity thread_activity_now()
         std::getline(comm, name);
         auto& use = activity[name];
         use.cpu_s += cpu_seconds_of(task.path() / "stat");
-        use.wakeups += context_switches_of(task.path() / "status");
+        use.wakeups += voluntary_switches_of(task.path() / "status");
     }
     return activity;
 }

@@ -6,8 +6,9 @@
 namespace talvero::bench {
 
 // CPU time and wake-ups of this process's threads, summed by thread name,
-// from /proc/self/task. Wake-ups are context switches: every time a thread
-// gave up the processor (it waited) or was made to.
+// from /proc/self/task. Wake-ups are the voluntary context switches: every
+// time a thread waited and was woken again (preemptions, which grow with the
+// machine's load rather than with our work, are left out).
 struct ThreadUse {
     double cpu_s = 0.0;
     long long wakeups = 0;

@@ -159,8 +159,8 @@ int main(int argc, char* argv[])
             if (json) {
                 const auto value = [&](const char* key) { return figures.echo.value(key, 0LL); };
                 std::printf("%s\n",
-                    talvero::Json{{"leg", "webrtc"}, {"client", "project"}, {"policy", policy_name},
-                        {"stun", stun_url.value_or("configured")},
+                    talvero::Json{{"leg", "webrtc"}, {"client", "project"}, {"session", session},
+                        {"policy", policy_name}, {"stun", stun_url.value_or("configured")},
                         {"setup_ms", figures.offer_to_connected_ms}, {"round_trip_ms", figures.round_trip_ms},
                         {"correlation", figures.correlation},
                         {"echo",
