@@ -62,11 +62,12 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
 
 namespace {
 
-// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
-// passed what the element sends at that end: the end-of-stream itself, or
-// the first buffer (the element sends one last message but keeps the
-// stream open).
+// What an element sends when its input ends: end-of-stream, or one last
+// buffer while its output stays open.
 enum class Leaving { end_of_stream, buffer };
+
+// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
+// passed what the element sends at that end.
 
 void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
 {
