@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -110,6 +111,7 @@ public:
             platform::set_current_thread_name("bench-sampler");
             while (!stop.stop_requested()) {
                 const auto depth = queue.queued_blocks();
+                ++depth_counts_[std::min(depth, depth_counts_.size() - 1)];
                 depth_sum_ += depth;
                 deepest_ = std::max(deepest_, depth);
                 ++samples_;
@@ -118,6 +120,9 @@ public:
         })
     {
     }
+
+    // How often each depth was seen (the last counts every deeper one too).
+    [[nodiscard]] const std::array<std::size_t, 4>& depth_counts() const noexcept { return depth_counts_; }
 
     // Stops sampling; {mean, worst} wait in milliseconds.
     std::pair<double, double> finish()
@@ -134,6 +139,7 @@ private:
     std::size_t depth_sum_ = 0;
     std::size_t deepest_ = 0;
     std::size_t samples_ = 0;
+    std::array<std::size_t, 4> depth_counts_{};
     std::jthread sampler_;
 };
 
@@ -154,6 +160,7 @@ struct Figures {
     bench::ThreadActivity threads;
     double queue_wait_mean_ms;
     double queue_wait_worst_ms;
+    std::array<std::size_t, 4> queue_depth_counts;
     std::uint64_t skipped_blocks;
     std::uint64_t dropped_blocks;
     Json echo_before;
@@ -229,7 +236,7 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     worker.quit();
     worker.wait();
     return {chirp_latencies_ms(fed, converted, clicks), 100.0 * cpu_s / wall_s, peak_resident_kb, wall_s,
-        threads, queue_wait_mean_ms, queue_wait_worst_ms,
+        threads, queue_wait_mean_ms, queue_wait_worst_ms, queue_watch.depth_counts(),
         frontend.q_driver().skipped_blocks() - skipped_before,
         frontend.q_driver().dropped_blocks() - dropped_before, echo_before, echo_after};
 }
@@ -261,7 +268,8 @@ Json figures_as_json(const Figures& figures)
         {"cpu_percent", 100.0 * cpu_s / figures.wall_s},
         {"wakeups_per_s", static_cast<double>(wakeups) / figures.wall_s}, {"threads", threads},
         {"queue_wait_mean_ms", figures.queue_wait_mean_ms},
-        {"queue_wait_worst_ms", figures.queue_wait_worst_ms}, {"skipped_blocks", figures.skipped_blocks},
+        {"queue_wait_worst_ms", figures.queue_wait_worst_ms},
+        {"queue_depth_counts", figures.queue_depth_counts}, {"skipped_blocks", figures.skipped_blocks},
         {"dropped_blocks", figures.dropped_blocks},
         {"echo",
             {{"packets_received", delta("packetsReceived")}, {"packets_discarded", delta("packetsDiscarded")},

@@ -68,6 +68,11 @@ if (road) {
   console.log('');
   console.log(`Whole road, microphone -> virtual device: median ${ms(whole)}, min ${ms(latencies[0])}, max ${ms(latencies[latencies.length - 1])} (${latencies.length} chirps)`);
   console.log(`  output queue wait          mean ${ms(road.queue_wait_mean_ms)}   worst ${ms(road.queue_wait_worst_ms)}   (goal: median <= 10 ms, worst <= 25 ms)`);
+  if (road.queue_depth_counts) {
+    const seen = road.queue_depth_counts.reduce((total, count) => total + count, 0);
+    const shares = road.queue_depth_counts.map((count, depth) => `${depth}${depth === 3 ? '+' : ''}: ${((100 * count) / Math.max(seen, 1)).toFixed(0)} %`);
+    console.log(`  queue depth seen           ${shares.join(', ')}`);
+  }
   console.log(`  blocks skipped / dropped   ${road.skipped_blocks} / ${road.dropped_blocks}`);
   console.log(`  Opus, echo, jitter buffer  ${ms(trip)}   (the WebRTC leg's round trip above)`);
   console.log(`  one-block hand-over lag    ${ms(lagMs)}   (fixed)`);
