@@ -11,10 +11,14 @@
 #include "process_resources.h"
 #include "temporary_folder.h"
 #include "test_token.h"
+#include "thread_activity.h"
 
 #include "audio/frontend.h"
 #include "build_settings.h"
 #include "client/qt_client.h"
+#include "common/json.h"
+#include "platform/http/session.h"
+#include "platform/threads/thread_name.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -22,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,10 +101,70 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How long blocks wait in the virtual device's queue, from its depth sampled
+// every few milliseconds: by Little's law the mean wait is the mean depth
+// times the time between blocks (20 ms); the worst is the deepest seen.
+class QueueWatch {
+public:
+    explicit QueueWatch(audio::OutputQueue& queue)
+        : sampler_([this, &queue](const std::stop_token& stop) {
+            platform::set_current_thread_name("bench-sampler");
+            while (!stop.stop_requested()) {
+                const auto depth = queue.queued_blocks();
+                ++depth_counts_[std::min(depth, depth_counts_.size() - 1)];
+                depth_sum_ += depth;
+                deepest_ = std::max(deepest_, depth);
+                ++samples_;
+                std::this_thread::sleep_for(3ms);
+            }
+        })
+    {
+    }
+
+    // How often each depth was seen (the last counts every deeper one too).
+    [[nodiscard]] const std::array<std::size_t, 4>& depth_counts() const noexcept { return depth_counts_; }
+
+    // Stops sampling; {mean, worst} wait in milliseconds.
+    std::pair<double, double> finish()
+    {
+        sampler_.request_stop();
+        sampler_.join();
+        const double mean_depth
+            = samples_ > 0 ? static_cast<double>(depth_sum_) / static_cast<double>(samples_) : 0.0;
+        return {mean_depth * block_ms, static_cast<double>(deepest_) * block_ms};
+    }
+
+private:
+    static constexpr double block_ms = 20.0;
+    std::size_t depth_sum_ = 0;
+    std::size_t deepest_ = 0;
+    std::size_t samples_ = 0;
+    std::array<std::size_t, 4> depth_counts_{};
+    std::jthread sampler_;
+};
+
+Json echo_receiver_stats(const std::string& token)
+{
+    http::Session session;
+    const auto reply
+        = session.get("https://" + std::string(build::service_host) + "/test/receiver?token=" + token);
+    const Json sessions = parse_json(reply.body);
+    return sessions.empty() ? Json::object() : sessions.back();
+}
+
 struct Figures {
     std::vector<double> latencies_ms;
     double cpu_percent_of_one_core;
     std::size_t peak_resident_kb;
+    double wall_s;
+    bench::ThreadActivity threads;
+    double queue_wait_mean_ms;
+    double queue_wait_worst_ms;
+    std::array<std::size_t, 4> queue_depth_counts;
+    std::uint64_t skipped_blocks;
+    std::uint64_t dropped_blocks;
+    Json echo_before;
+    Json echo_after;
 };
 
 Figures measure(std::size_t clicks, std::chrono::seconds streaming)
@@ -115,7 +181,8 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     frontend.create_dstream();
 
     QtClient client(frontend, std::string(build::service_host));
-    client.set_token(test::unsigned_id_token("probe-user"));
+    const auto token = test::unsigned_id_token("probe-user");
+    client.set_token(token);
     client.set_language("english");
     client.set_gender("female");
     client.set_voice("anna");
@@ -147,19 +214,67 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     starter.join();
 
     test::reset_peak_resident_memory();
+    const auto echo_before = echo_receiver_stats(token);
+    const auto skipped_before = frontend.q_driver().skipped_blocks();
+    const auto dropped_before = frontend.q_driver().dropped_blocks();
+    QueueWatch queue_watch(frontend.q_driver());
+    const auto threads_before = bench::thread_activity_now();
     const double cpu_before_s = cpu_seconds();
     const auto streaming_since = Clock::now();
     std::this_thread::sleep_for(streaming);
     const double cpu_s = cpu_seconds() - cpu_before_s;
+    const auto threads = bench::thread_activity_between(threads_before, bench::thread_activity_now());
     const double wall_s = std::chrono::duration<double>(Clock::now() - streaming_since).count();
+    const auto [queue_wait_mean_ms, queue_wait_worst_ms] = queue_watch.finish();
     const auto peak_resident_kb = test::ProcessResources::now().peak_resident_kb;
+    const auto echo_after = echo_receiver_stats(token);
 
     const auto fed = microphone_recording->finish();
     const auto converted = virtual_recording->finish();
     client.stop();
     worker.quit();
     worker.wait();
-    return {chirp_latencies_ms(fed, converted, clicks), 100.0 * cpu_s / wall_s, peak_resident_kb};
+    return {chirp_latencies_ms(fed, converted, clicks), 100.0 * cpu_s / wall_s, peak_resident_kb, wall_s,
+        threads, queue_wait_mean_ms, queue_wait_worst_ms, queue_watch.depth_counts(),
+        frontend.q_driver().skipped_blocks() - skipped_before,
+        frontend.q_driver().dropped_blocks() - dropped_before, echo_before, echo_after};
+}
+
+// The client's own threads: the probe's main thread and sampler left out.
+bool is_the_clients(const std::string& name)
+{
+    return !name.starts_with("bench-") && name != "streaming_clien";
+}
+
+Json figures_as_json(const Figures& figures)
+{
+    Json threads = Json::object();
+    double cpu_s = 0.0;
+    long long wakeups = 0;
+    for (const auto& [name, use] : figures.threads) {
+        if (!is_the_clients(name) || (use.cpu_s <= 0.0 && use.wakeups <= 0)) {
+            continue;
+        }
+        cpu_s += use.cpu_s;
+        wakeups += use.wakeups;
+        threads[name] = {{"cpu_percent", 100.0 * use.cpu_s / figures.wall_s},
+            {"wakeups_per_s", static_cast<double>(use.wakeups) / figures.wall_s}};
+    }
+    const auto delta = [&](const char* key) {
+        return figures.echo_after.value(key, 0LL) - figures.echo_before.value(key, 0LL);
+    };
+    return Json{{"leg", "whole road"}, {"latencies_ms", figures.latencies_ms},
+        {"cpu_percent", 100.0 * cpu_s / figures.wall_s},
+        {"wakeups_per_s", static_cast<double>(wakeups) / figures.wall_s}, {"threads", threads},
+        {"queue_wait_mean_ms", figures.queue_wait_mean_ms},
+        {"queue_wait_worst_ms", figures.queue_wait_worst_ms},
+        {"queue_depth_counts", figures.queue_depth_counts}, {"skipped_blocks", figures.skipped_blocks},
+        {"dropped_blocks", figures.dropped_blocks},
+        {"echo",
+            {{"packets_received", delta("packetsReceived")}, {"packets_discarded", delta("packetsDiscarded")},
+                {"concealed_samples", delta("concealedSamples")},
+                {"total_samples", delta("totalSamplesReceived")}}},
+        {"peak_resident_mb", static_cast<double>(figures.peak_resident_kb) / 1024.0}};
 }
 
 } // namespace
@@ -185,6 +300,7 @@ int main(int argc, char* argv[])
             static_cast<long long>(streaming.count()), figures.cpu_percent_of_one_core);
         std::printf("client peak memory (VmHWM)     %6.1f MB\n",
             static_cast<double>(figures.peak_resident_kb) / 1024.0);
+        std::printf("%s\n", figures_as_json(figures).dump().c_str());
         // Fewer chirps than asked for: the voice stopped coming back within the streaming time.
         return latencies_ms.size() == clicks ? 0 : 1;
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "audio/callback_stream.h"
 
+#include "platform/threads/thread_name.h"
+
 namespace talvero::audio {
 
 namespace {
@@ -11,6 +13,25 @@ SampleFormat format_of(const platform::StreamRequest& request)
 
 } // namespace
 
+void CallbackStream::Target::name_thread() noexcept
+{
+    if (!thread_named.exchange(true, std::memory_order_relaxed)) {
+        platform::set_current_thread_name(thread_name);
+    }
+}
+
+std::unique_ptr<CallbackStream::Target> CallbackStream::make_target(
+    InputQueue* input, OutputQueue* output, const platform::StreamRequest& request, const char* thread_name)
+{
+    auto target = std::make_unique<Target>();
+    target->input = input;
+    target->output = output;
+    target->format = format_of(request);
+    target->channels = request.channels;
+    target->thread_name = thread_name;
+    return target;
+}
+
 CallbackStream::CallbackStream(
     std::unique_ptr<Target> target, const platform::StreamRequest& request, PaStreamCallback* callback)
     : target_(std::move(target))
@@ -18,30 +39,38 @@ CallbackStream::CallbackStream(
 {
 }
 
-CallbackStream CallbackStream::capturing(InputQueue& queue, const platform::StreamRequest& request)
+void CallbackStream::start()
+{
+    target_->thread_named.store(false, std::memory_order_relaxed);
+    stream_.start();
+}
+
+CallbackStream CallbackStream::capturing(
+    InputQueue& queue, const platform::StreamRequest& request, const char* thread_name)
 {
     PaStreamCallback* const capture
         = [](const void* in, void* /*out*/, unsigned long frames, const PaStreamCallbackTimeInfo* /*time*/,
               PaStreamCallbackFlags status, void* user_data) -> int {
-        const auto& target = *static_cast<const Target*>(user_data);
+        auto& target = *static_cast<Target*>(user_data);
+        target.name_thread();
         target.input->capture(in, frames, target.format, target.channels, status);
         return paContinue;
     };
-    return {std::make_unique<Target>(Target{&queue, nullptr, format_of(request), request.channels}), request,
-        capture};
+    return {make_target(&queue, nullptr, request, thread_name), request, capture};
 }
 
-CallbackStream CallbackStream::playing(OutputQueue& queue, const platform::StreamRequest& request)
+CallbackStream CallbackStream::playing(
+    OutputQueue& queue, const platform::StreamRequest& request, const char* thread_name)
 {
     PaStreamCallback* const play
         = [](const void* /*in*/, void* out, unsigned long frames, const PaStreamCallbackTimeInfo* /*time*/,
               PaStreamCallbackFlags /*status*/, void* user_data) -> int {
-        const auto& target = *static_cast<const Target*>(user_data);
+        auto& target = *static_cast<Target*>(user_data);
+        target.name_thread();
         target.output->play(out, frames, target.format, target.channels);
         return paContinue;
     };
-    return {std::make_unique<Target>(Target{nullptr, &queue, format_of(request), request.channels}), request,
-        play};
+    return {make_target(nullptr, &queue, request, thread_name), request, play};
 }
 
 } // namespace talvero::audio

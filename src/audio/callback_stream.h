@@ -5,18 +5,22 @@
 #include "audio/sample_format.h"
 #include "platform/audio/audio_stream.h"
 
+#include <atomic>
 #include <memory>
 
 namespace talvero::audio {
 
 // A stream whose callback captures into an input queue or plays an output
-// queue. The queue must outlive the stream.
+// queue. The queue must outlive the stream. The audio library's callback
+// thread takes `thread_name` at its first callback after each start.
 class CallbackStream {
 public:
-    [[nodiscard]] static CallbackStream capturing(InputQueue& queue, const platform::StreamRequest& request);
-    [[nodiscard]] static CallbackStream playing(OutputQueue& queue, const platform::StreamRequest& request);
+    [[nodiscard]] static CallbackStream capturing(
+        InputQueue& queue, const platform::StreamRequest& request, const char* thread_name);
+    [[nodiscard]] static CallbackStream playing(
+        OutputQueue& queue, const platform::StreamRequest& request, const char* thread_name);
 
-    void start() { stream_.start(); }
+    void start();
     void stop() noexcept { stream_.stop(); }
     void close() noexcept { stream_.close(); }
     [[nodiscard]] bool is_running() const noexcept { return stream_.is_running(); }
@@ -28,7 +32,15 @@ private:
         OutputQueue* output = nullptr;
         SampleFormat format = SampleFormat::int16;
         int channels = 1;
+        const char* thread_name = "";
+        std::atomic<bool> thread_named{false};
+
+        // Once per start: one system call, no lock, no allocation.
+        void name_thread() noexcept;
     };
+
+    [[nodiscard]] static std::unique_ptr<Target> make_target(InputQueue* input, OutputQueue* output,
+        const platform::StreamRequest& request, const char* thread_name);
 
     CallbackStream(
         std::unique_ptr<Target> target, const platform::StreamRequest& request, PaStreamCallback* callback);

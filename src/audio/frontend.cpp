@@ -154,17 +154,17 @@ platform::StreamRequest WebRTCAudioFrontend::stream_request(
 
 CallbackStream WebRTCAudioFrontend::_input_stream(const StreamOptions& options)
 {
-    return CallbackStream::capturing(q_in_, stream_request(options, Direction::input));
+    return CallbackStream::capturing(q_in_, stream_request(options, Direction::input), "audio-mic");
 }
 
 CallbackStream WebRTCAudioFrontend::_output_stream(const StreamOptions& options)
 {
-    return CallbackStream::playing(q_out_, stream_request(options, Direction::output));
+    return CallbackStream::playing(q_out_, stream_request(options, Direction::output), "audio-monitor");
 }
 
 CallbackStream WebRTCAudioFrontend::_driver_stream(const StreamOptions& options)
 {
-    return CallbackStream::playing(q_driver_, stream_request(options, Direction::output));
+    return CallbackStream::playing(q_driver_, stream_request(options, Direction::output), "audio-device");
 }
 
 StreamOptions WebRTCAudioFrontend::stream_options(

@@ -104,11 +104,23 @@ std::size_t OutputQueue::queued_blocks()
 void OutputQueue::play(void* buffer, unsigned long frames, SampleFormat format, int channels) noexcept
 {
     AudioBlock* block = nullptr;
-    blocks_.use_realtime([&block](Blocks& blocks) {
+    AudioBlock* skipped = nullptr;
+    blocks_.use_realtime([this, &block, &skipped](Blocks& blocks) {
         if (!blocks.try_dequeue(block)) {
             block = nullptr;
         }
+        callbacks_ahead_ = blocks.size_approx() > 0 ? callbacks_ahead_ + 1 : 0;
+        if (callbacks_ahead_ >= skip_after_callbacks_ahead) {
+            callbacks_ahead_ = 0;
+            if (!blocks.try_dequeue(skipped)) {
+                skipped = nullptr;
+            }
+        }
     });
+    if (skipped != nullptr) {
+        pool_.recycle_realtime(skipped);
+        skipped_blocks_.fetch_add(1, std::memory_order_relaxed);
+    }
     std::int16_t last = last_sample_.load(std::memory_order_relaxed);
     if (block == nullptr) {
         if (format == SampleFormat::float32) {

@@ -29,6 +29,14 @@ public:
 
     [[nodiscard]] std::size_t queued_blocks();
     [[nodiscard]] std::uint64_t dropped_blocks() const noexcept { return dropped_blocks_.load(); }
+    // Blocks the callback skipped to drain a queue that stayed ahead.
+    [[nodiscard]] std::uint64_t skipped_blocks() const noexcept { return skipped_blocks_.load(); }
+
+    // Callbacks in a row that found a block waiting behind the one they play
+    // before one block is skipped: about a second at 20 ms blocks. Blocks
+    // left by a burst arrive and leave at the same rate afterwards, so a
+    // bound alone would keep their delay for the whole session.
+    static constexpr std::uint32_t skip_after_callbacks_ahead = 50;
     [[nodiscard]] std::size_t bound_blocks() const noexcept { return bound_blocks_; }
     [[nodiscard]] std::size_t blocks_made() const { return pool_.blocks_made(); }
 
@@ -47,6 +55,8 @@ private:
     BlockPool pool_;
     SwappableQueue<Blocks> blocks_;
     std::atomic<std::uint64_t> dropped_blocks_{0};
+    std::atomic<std::uint64_t> skipped_blocks_{0};
+    std::uint32_t callbacks_ahead_ = 0; // the callback's own
     std::atomic<std::int16_t> last_sample_{0};
 };
 

@@ -113,10 +113,53 @@ TEST(OutputQueue, AProducerRunningFastKeepsTheDelayWithinTheBound)
     }
     EXPECT_LE(worst_depth, bound_blocks);
     EXPECT_LE(worst_delay_ms, static_cast<double>(bound_blocks) * block_ms);
-    // The 1 % surplus (300 blocks in ten minutes) is what was dropped.
-    EXPECT_NEAR(static_cast<double>(queue.dropped_blocks()), 300.0, 5.0);
+    // The 1 % surplus (300 blocks in ten minutes) is what was shed, by the
+    // bound or by the callback's skips.
+    EXPECT_NEAR(static_cast<double>(queue.dropped_blocks() + queue.skipped_blocks()), 300.0, 5.0);
     // Played blocks come back to the producer: a handful serve the whole session.
     EXPECT_LE(queue.blocks_made(), bound_blocks + 2);
+}
+
+// The block played by each callback, by its first value.
+std::vector<std::int16_t> played_blocks(OutputQueue& queue, int callbacks, std::int16_t& next_put)
+{
+    std::vector<std::int16_t> firsts;
+    for (int callback = 0; callback < callbacks; ++callback) {
+        put_values(queue, {next_put, next_put});
+        ++next_put;
+        firsts.push_back(play(queue, 2).front());
+    }
+    return firsts;
+}
+
+TEST(OutputQueue, SkipsOneBlockWhenTheQueueStaysABlockAheadForASecond)
+{
+    OutputQueue queue(8);
+    std::int16_t next_put = 1;
+    put_values(queue, {0, 0}); // the burst's extra block: one ahead from now on
+    const auto callbacks = static_cast<int>(OutputQueue::skip_after_callbacks_ahead);
+    auto firsts = played_blocks(queue, callbacks - 1, next_put);
+    EXPECT_EQ(queue.skipped_blocks(), 0U);
+    EXPECT_EQ(firsts.back(), callbacks - 2) << "one block behind the newest";
+
+    firsts = played_blocks(queue, 1, next_put);
+    EXPECT_EQ(queue.skipped_blocks(), 1U);
+    firsts = played_blocks(queue, 1, next_put);
+    EXPECT_EQ(firsts.back(), next_put - 1) << "after the skip the newest block plays at once";
+    EXPECT_EQ(queue.queued_blocks(), 0U);
+}
+
+TEST(OutputQueue, AQueueThatEmptiesNowAndThenSkipsNothing)
+{
+    OutputQueue queue(8);
+    for (int round = 0; round < 4 * static_cast<int>(OutputQueue::skip_after_callbacks_ahead); ++round) {
+        // Two blocks at once, then two callbacks: a block ahead after the first only.
+        put_values(queue, {1, 1});
+        put_values(queue, {2, 2});
+        EXPECT_EQ(play(queue, 2).front(), 1);
+        EXPECT_EQ(play(queue, 2).front(), 2);
+    }
+    EXPECT_EQ(queue.skipped_blocks(), 0U);
 }
 
 } // namespace

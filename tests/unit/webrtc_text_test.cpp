@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace talvero::webrtc {
 namespace {
 
@@ -42,16 +45,39 @@ constexpr std::string_view answer_with_duplicates
       "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
       "a=candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host\r\n";
 
+// The candidate attributes of each media section.
+std::vector<std::vector<std::string>> candidates(const GstSDPMessage& message)
+{
+    std::vector<std::vector<std::string>> sections;
+    for (guint media = 0; media < gst_sdp_message_medias_len(&message); ++media) {
+        const GstSDPMedia* section = gst_sdp_message_get_media(&message, media);
+        auto& values = sections.emplace_back();
+        for (guint index = 0; index < gst_sdp_media_attributes_len(section); ++index) {
+            const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(section, index);
+            if (std::string_view(attribute->key) == "candidate") {
+                values.emplace_back(attribute->value);
+            }
+        }
+    }
+    return sections;
+}
+
 TEST(RemoteSdp, DropsCandidatesThatRepeatAnAddressWithinTheirSection)
 {
-    EXPECT_EQ(without_duplicate_candidates(answer_with_duplicates),
-        "v=0\r\n"
-        "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
-        "a=candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host\r\n"
-        "a=candidate:3 1 udp 41885439 127.0.0.1 60000 typ relay\r\n"
-        "a=sendrecv\r\n"
-        "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
-        "a=candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host\r\n");
+    const auto message = parse_remote_sdp(std::string(answer_with_duplicates));
+    remove_duplicate_candidates(*message);
+    EXPECT_EQ(candidates(*message),
+        (std::vector<std::vector<std::string>>{
+            {"1 1 udp 2122260223 127.0.0.1 50000 typ host", "3 1 udp 41885439 127.0.0.1 60000 typ relay"},
+            {"1 1 udp 2122260223 127.0.0.1 50000 typ host"}}));
+    EXPECT_NE(
+        gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(message.get(), 0), "sendrecv"), nullptr)
+        << "other attributes stay";
+}
+
+TEST(RemoteSdp, ADescriptionWithoutMediaIsRefused)
+{
+    EXPECT_THROW((void)parse_remote_sdp("v=0\r\n"), InvalidValueError);
 }
 
 struct DirectionCase {
@@ -66,7 +92,7 @@ class SendsAudio : public testing::TestWithParam<DirectionCase> { };
 
 TEST_P(SendsAudio, FollowsTheAudioSectionsDirection)
 {
-    EXPECT_EQ(sends_audio(GetParam().sdp), GetParam().sends);
+    EXPECT_EQ(sends_audio(*parse_remote_sdp(GetParam().sdp)), GetParam().sends);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, SendsAudio,
@@ -77,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Directions, SendsAudio,
         DirectionCase{"Inactive", "v=0\r\nm=audio 9 RTP 111\r\na=inactive\r\n", false},
         DirectionCase{"NoAudio", "v=0\r\nm=video 9 RTP 96\r\n", false},
         DirectionCase{
-            "AudioAfterVideo", "v=0\r\nm=video 9 RTP 96\r\na=recvonly\r\nm=audio 9 RTP 111\r\n", true}),
+            "AudioAfterVideo", "v=0\r\nm=video 9 RTP 96\r\na=recvonly\r\nm=audio 9 RTP 111\r\n", true},
+        DirectionCase{"SessionRecvOnly", "v=0\r\na=recvonly\r\nm=audio 9 RTP 111\r\n", false},
+        DirectionCase{"SessionInactive", "v=0\r\na=inactive\r\nm=audio 9 RTP 111\r\n", false},
+        DirectionCase{
+            "SectionOverridesSession", "v=0\r\na=recvonly\r\nm=audio 9 RTP 111\r\na=sendonly\r\n", true}),
     [](const testing::TestParamInfo<DirectionCase>& param) { return std::string(param.param.name); });
 
 // A self-signed certificate and its SHA-256 fingerprint (openssl x509

@@ -3,7 +3,7 @@
 #include "build_settings.h"
 #include "common/exceptions.h"
 
-#include <array>
+#include <QByteArray>
 
 namespace talvero::webrtc {
 
@@ -11,24 +11,11 @@ namespace {
 
 constexpr std::string_view turn_default_port = "3478";
 
-std::string percent_encoded(std::string_view text)
+// Everything but the unreserved characters of URIs is escaped: a raw ':' or
+// '@' in a credential would end the user-info part early.
+std::string percent_encoded(const std::string& text)
 {
-    constexpr std::array<char, 16> hex_digits
-        = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    std::string encoded;
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (unreserved) {
-            encoded += character;
-        } else {
-            encoded += '%';
-            encoded += hex_digits.at(byte >> 4U);
-            encoded += hex_digits.at(byte & 0x0FU);
-        }
-    }
-    return encoded;
+    return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
 }
 
 std::string_view first_of_list(std::string_view list)

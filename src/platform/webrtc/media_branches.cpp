@@ -110,7 +110,7 @@ GstCapsHandle opus_codec_preferences(std::uint32_t ssrc)
 GstElementHandle make_receive_branch(ReceiveHandlers handlers)
 {
     auto bin = parse_bin(
-        fmt::format("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
+        fmt::format("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
                     "! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate={},channels={} "
                     "! audiobuffersplit output-buffer-duration=1/50 ! appsink name=sink sync=false",
             AudioFrame::sample_rate_hz, AudioFrame::channel_count));

@@ -30,7 +30,8 @@ struct ReceiveHandlers {
 };
 
 // RTP → Opus decoder → 20 ms frames of AudioFrame's layout → appsink, as a
-// bin with a ghost "sink" pad.
+// bin with a ghost "sink" pad. It runs on the jitter buffer's thread: a
+// queue of its own would only add a thread and 50 wake-ups a second.
 [[nodiscard]] GstElementHandle make_receive_branch(ReceiveHandlers handlers);
 
 } // namespace talvero::webrtc

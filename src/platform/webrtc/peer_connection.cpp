@@ -183,19 +183,13 @@ QCoro::Task<> PeerConnection::set_local_description(const SessionDescription& de
 QCoro::Task<> PeerConnection::set_remote_description(const SessionDescription& description)
 {
     const auto type = sdp_type_from_text(description.type);
-    const auto sdp = without_duplicate_candidates(description.sdp);
-    remote_fingerprint_ = announced_fingerprint(sdp);
-    GstSDPMessage* message = nullptr;
-    if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK
-        || gst_sdp_message_medias_len(message) == 0) {
-        if (message != nullptr) {
-            gst_sdp_message_free(message);
-        }
-        throw InvalidValueError("The remote description is no SDP with media");
-    }
-    const SessionDescriptionHandle remote(gst_webrtc_session_description_new(type, message));
+    auto message = parse_remote_sdp(description.sdp);
+    remove_duplicate_candidates(*message);
+    remote_fingerprint_ = announced_fingerprint(description.sdp);
+    const bool audio_arrives = sends_audio(*message);
+    const SessionDescriptionHandle remote(gst_webrtc_session_description_new(type, message.release()));
     co_await run_promised("set-remote-description", remote.get());
-    if (sends_audio(sdp)) {
+    if (audio_arrives) {
         announce_remote_track();
     }
 }

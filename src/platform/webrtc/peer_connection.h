@@ -40,7 +40,7 @@ enum class TransceiverDirection { sendrecv, sendonly, recvonly };
 struct PeerConnectionOptions {
     IceServers ice_servers;
     int send_sample_rate_hz = 48000; // rate of the mono samples given to the sender
-    std::chrono::milliseconds jitter_buffer_latency{40};
+    std::chrono::milliseconds jitter_buffer_latency{20};
 };
 
 // One WebRTC peer connection over GStreamer's webrtcbin with at most one

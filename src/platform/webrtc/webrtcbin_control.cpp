@@ -15,8 +15,10 @@ namespace talvero::webrtc {
 namespace {
 
 // How long libnice waits for a STUN or TURN reply before it retries, and how
-// often: a dead server then costs 0.3 s of gathering instead of seconds.
-constexpr guint stun_initial_timeout_ms = 200;
+// often: three tries within about 0.3 s. A dead server (or one whose replies
+// libnice rejects, as it does the RFC 3489 replies to its own old-style
+// binding requests) then costs 0.3 s of gathering instead of seconds.
+constexpr guint stun_initial_timeout_ms = 100;
 constexpr guint stun_max_retransmissions = 2;
 // How long close() waits for the RTCP BYE and the DTLS close alert to leave.
 constexpr auto bye_wait = std::chrono::milliseconds(200);
@@ -60,11 +62,12 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
 
 namespace {
 
-// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
-// passed what the element sends at that end: the end-of-stream itself, or
-// the first buffer (the element sends one last message but keeps the
-// stream open).
+// What an element sends when its input ends: end-of-stream, or one last
+// buffer while its output stays open.
 enum class Leaving { end_of_stream, buffer };
+
+// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
+// passed what the element sends at that end.
 
 void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
 {

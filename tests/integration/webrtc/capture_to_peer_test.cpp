@@ -19,7 +19,8 @@ QCoro::Task<std::size_t> count_frames(RemoteAudioTrack& track, std::size_t wante
 {
     std::size_t received = 0;
     while (received < wanted) {
-        (void)co_await track.next_frame();
+        QCoro::Task<AudioFrame> arriving = track.next_frame(); // named: see signalling_driver.cpp
+        (void)co_await arriving;
         ++received;
     }
     co_return received;

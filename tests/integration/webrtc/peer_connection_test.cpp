@@ -45,7 +45,8 @@ QCoro::Task<std::vector<AudioFrame>> receive(RemoteAudioTrack& track, std::size_
     std::vector<AudioFrame> frames;
     try {
         while (frames.size() < count) {
-            frames.push_back(co_await track.next_frame());
+            QCoro::Task<AudioFrame> arriving = track.next_frame(); // named: see signalling_driver.cpp
+            frames.push_back(co_await arriving);
         }
     } catch (const TrackEndedError&) {
     }

@@ -59,8 +59,12 @@ QCoro::Task<> SignallingDriver::negotiate(
         {"type", "session-settings"}};
     socket.sendTextMessage(QString::fromStdString(to_wire_json(settings)));
 
-    const auto offer = co_await connection.create_offer();
-    co_await connection.set_local_description(offer);
+    // Every awaited task is named: g++ 12 can resume a destroyed frame or
+    // destroy a temporary twice when a co_await expression makes one.
+    QCoro::Task<webrtc::SessionDescription> creating = connection.create_offer();
+    const auto offer = co_await creating;
+    QCoro::Task<> setting_local = connection.set_local_description(offer);
+    co_await setting_local;
     const auto local = connection.local_description().value();
     socket.sendTextMessage(
         QString::fromStdString(to_wire_json(Json{{"sdp", local.sdp}, {"type", local.type}})));
@@ -75,9 +79,9 @@ QCoro::Task<> SignallingDriver::negotiate(
     if (edit) {
         sdp = edit(std::move(sdp));
     }
-    // Named: g++ 12 destroys a temporary of a co_await expression twice.
     const webrtc::SessionDescription remote{answer.at("type").get<std::string>(), std::move(sdp)};
-    co_await connection.set_remote_description(remote);
+    QCoro::Task<> setting_remote = connection.set_remote_description(remote);
+    co_await setting_remote;
     socket.close();
 }
 
