@@ -22,34 +22,34 @@ std::string encoded_step(const std::string& step)
 
 DatabaseReader::DatabaseReader(
     std::string database_url, IdentityTransport transport, std::vector<std::string> path)
-    : _database_url(std::move(database_url))
-    , _transport(std::move(transport))
-    , _path(std::move(path))
+    : database_url_(std::move(database_url))
+    , transport_(std::move(transport))
+    , path_(std::move(path))
 {
-    while (!_database_url.empty() && _database_url.back() == '/') {
-        _database_url.pop_back();
+    while (!database_url_.empty() && database_url_.back() == '/') {
+        database_url_.pop_back();
     }
 }
 
 DatabaseReader DatabaseReader::child(const std::string& name) const
 {
-    std::vector<std::string> deeper = _path;
+    std::vector<std::string> deeper = path_;
     deeper.push_back(name);
-    return {_database_url, _transport, std::move(deeper)};
+    return {database_url_, transport_, std::move(deeper)};
 }
 
 DatabaseValue DatabaseReader::get(const std::string& id_token) const
 {
-    std::string url = _database_url;
-    for (const std::string& step : _path) {
+    std::string url = database_url_;
+    for (const std::string& step : path_) {
         url += '/' + encoded_step(step);
     }
-    url += _path.empty() ? "/.json" : ".json";
+    url += path_.empty() ? "/.json" : ".json";
 
     http::RequestOptions options;
     options.params = {{"auth", id_token}};
-    options.timeouts = _transport.timeouts;
-    const http::Response reply = _transport.session.get().get(url, options);
+    options.timeouts = transport_.timeouts;
+    const http::Response reply = transport_.session.get().get(url, options);
     raise_detailed_error(reply);
     Json value = parse_json(reply.body);
     if (value.is_null()) {

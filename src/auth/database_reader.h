@@ -13,14 +13,14 @@ namespace talvero::auth::identity_connector {
 class DatabaseValue {
 public:
     explicit DatabaseValue(std::optional<Json> value)
-        : _value(std::move(value))
+        : value_(std::move(value))
     {
     }
     // The stored value, or no value when nothing is stored there.
-    [[nodiscard]] const std::optional<Json>& val() const noexcept { return _value; }
+    [[nodiscard]] const std::optional<Json>& val() const noexcept { return value_; }
 
 private:
-    std::optional<Json> _value;
+    std::optional<Json> value_;
 };
 
 // A position in the project's realtime database, read through its REST form:
@@ -36,12 +36,12 @@ public:
     // with the reply text; connection failures and time-outs reach the caller.
     [[nodiscard]] DatabaseValue get(const std::string& id_token) const;
 
-    [[nodiscard]] const std::vector<std::string>& path() const noexcept { return _path; }
+    [[nodiscard]] const std::vector<std::string>& path() const noexcept { return path_; }
 
 private:
-    std::string _database_url;
-    IdentityTransport _transport;
-    std::vector<std::string> _path;
+    std::string database_url_;
+    IdentityTransport transport_;
+    std::vector<std::string> path_;
 };
 
 } // namespace talvero::auth::identity_connector

@@ -30,8 +30,8 @@ bool first_user_verified(const Json& account_info)
 
 Firebase::Firebase(IdentityTransport transport)
     : _config(read_config_qt(QStringLiteral(":/configs/firebase.json")))
-    , _transport(std::move(transport))
-    , _firebase(identity_connector::initialize(_config, _transport))
+    , transport_(std::move(transport))
+    , _firebase(identity_connector::initialize(_config, transport_))
 {
 }
 
@@ -154,11 +154,11 @@ Json Firebase::delete_account(const std::string& id_token)
 {
     http::RequestOptions options;
     options.headers = {{"content-type", "application/json; charset=UTF-8"}};
-    options.timeouts = _transport.timeouts;
+    options.timeouts = transport_.timeouts;
     const std::string url
-        = _transport.endpoints.relying_party + "deleteAccount?key=" + _config.at("apiKey").get<std::string>();
+        = transport_.endpoints.relying_party + "deleteAccount?key=" + _config.at("apiKey").get<std::string>();
     const http::Response reply
-        = _transport.session.get().post(url, http::Body::json(Json{{"idToken", id_token}}), options);
+        = transport_.session.get().post(url, http::Body::json(Json{{"idToken", id_token}}), options);
     talvero::raise_detailed_error(reply);
     return parse_json(reply.body);
 }

@@ -61,7 +61,7 @@ private:
 
     Json _config;
     std::optional<Json> _authdata;
-    IdentityTransport _transport;
+    IdentityTransport transport_;
     identity_connector::Firebase _firebase;
 };
 

@@ -25,14 +25,14 @@ std::vector<std::string> scopes()
 
 GoogleAuth::GoogleAuth(http::Session& session, std::chrono::milliseconds redirect_wait)
     : _flow(read_config_qt(QStringLiteral(":/configs/client_secret_google.json")), scopes(), session)
-    , _redirect_wait(redirect_wait)
+    , redirect_wait_(redirect_wait)
 {
 }
 
 std::string GoogleAuth::get_access_token()
 {
     while (true) {
-        if (_cancelled) {
+        if (cancelled_) {
             throw OAuthFlowError("The sign-in in the browser was cancelled");
         }
         if (_port > std::numeric_limits<quint16>::max()) {
@@ -40,7 +40,7 @@ std::string GoogleAuth::get_access_token()
         }
         try {
             return _flow.run_local_server(
-                static_cast<quint16>(_port), prompt_text, success_text, _redirect_wait, _cancelled);
+                static_cast<quint16>(_port), prompt_text, success_text, redirect_wait_, cancelled_);
         } catch (const LoopbackPortError&) {
             ++_port;
         } catch (const ConnectionError&) {

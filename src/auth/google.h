@@ -36,7 +36,7 @@ public:
     // Ends the browser wait of a sign-in under way with OAuthFlowError and
     // refuses every later one: for the end of the program, so that nothing
     // waits out the redirect wait. Safe from any thread.
-    void cancel() noexcept { _cancelled = true; }
+    void cancel() noexcept { cancelled_ = true; }
 
     // The loopback port of the next attempt.
     [[nodiscard]] int port() const noexcept { return _port; }
@@ -44,8 +44,8 @@ public:
 private:
     InstalledAppFlow _flow;
     int _port = first_port;
-    std::chrono::milliseconds _redirect_wait;
-    std::atomic<bool> _cancelled{false};
+    std::chrono::milliseconds redirect_wait_;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace talvero::auth

@@ -25,9 +25,9 @@ const Json& reply_member(const Json& reply, const char* key)
 
 Auth::Auth(
     std::string api_key, std::optional<ServiceAccountCredentials> credentials, IdentityTransport transport)
-    : _api_key(std::move(api_key))
-    , _credentials(std::move(credentials))
-    , _transport(std::move(transport))
+    : api_key_(std::move(api_key))
+    , credentials_(std::move(credentials))
+    , transport_(std::move(transport))
 {
 }
 
@@ -35,16 +35,16 @@ Json Auth::post(const std::string& endpoint, const Json& request) const
 {
     http::RequestOptions options;
     options.headers = {{"content-type", "application/json; charset=UTF-8"}};
-    options.timeouts = _transport.timeouts;
+    options.timeouts = transport_.timeouts;
     const http::Response reply
-        = _transport.session.get().post(endpoint + "?key=" + _api_key, http::Body::json(request), options);
+        = transport_.session.get().post(endpoint + "?key=" + api_key_, http::Body::json(request), options);
     raise_detailed_error(reply);
     return parse_json(reply.body);
 }
 
 Json Auth::relying_party(const char* operation, const Json& request) const
 {
-    return post(_transport.endpoints.relying_party + operation, request);
+    return post(transport_.endpoints.relying_party + operation, request);
 }
 
 Json Auth::sign_in_with_email_and_password(const std::string& email, const std::string& password) const
@@ -86,7 +86,7 @@ Json Auth::social_signup(
 
 Json Auth::refresh(const std::string& refresh_token) const
 {
-    const Json reply = post(_transport.endpoints.secure_token,
+    const Json reply = post(transport_.endpoints.secure_token,
         Json{{"grantType", "refresh_token"}, {"refreshToken", refresh_token}});
     Json result = Json::object();
     result["userId"] = reply_member(reply, "user_id");
@@ -109,7 +109,7 @@ Json Auth::change_password(
     const std::string& idToken, const std::string& password, ReturnSecureToken returnSecureToken) const
 {
     // This endpoint takes the flag as text, not as a JSON literal.
-    return post(_transport.endpoints.accounts_update,
+    return post(transport_.endpoints.accounts_update,
         Json{{"idToken", idToken}, {"password", password},
             {"returnSecureToken", returnSecureToken == ReturnSecureToken::yes ? "true" : "false"}});
 }
@@ -117,10 +117,10 @@ Json Auth::change_password(
 std::string Auth::create_custom_token(
     const std::string& uid, const std::optional<Json>& additional_claims) const
 {
-    if (!_credentials) {
+    if (!credentials_) {
         throw FirebaseException("No service-account credentials to sign a custom token with");
     }
-    return sign_custom_token(*_credentials, uid, additional_claims, std::chrono::system_clock::now());
+    return sign_custom_token(*credentials_, uid, additional_claims, std::chrono::system_clock::now());
 }
 
 } // namespace talvero::auth::identity_connector

@@ -43,10 +43,10 @@ public:
     [[nodiscard]] std::string create_custom_token(
         const std::string& uid, const std::optional<Json>& additional_claims = std::nullopt) const;
 
-    [[nodiscard]] const std::string& api_key() const noexcept { return _api_key; }
+    [[nodiscard]] const std::string& api_key() const noexcept { return api_key_; }
     [[nodiscard]] const std::optional<ServiceAccountCredentials>& credentials() const noexcept
     {
-        return _credentials;
+        return credentials_;
     }
 
 private:
@@ -54,9 +54,9 @@ private:
     Json post(const std::string& endpoint, const Json& request) const;
     Json relying_party(const char* operation, const Json& request) const;
 
-    std::string _api_key;
-    std::optional<ServiceAccountCredentials> _credentials;
-    IdentityTransport _transport;
+    std::string api_key_;
+    std::optional<ServiceAccountCredentials> credentials_;
+    IdentityTransport transport_;
 };
 
 } // namespace talvero::auth::identity_connector

@@ -36,20 +36,20 @@ void raise_detailed_error(const http::Response& request_object)
 }
 
 Firebase::Firebase(const Json& config, IdentityTransport transport)
-    : _api_key(text_member(config, "apiKey"))
-    , _database_url(config.contains("databaseURL") ? text_member(config, "databaseURL") : std::string())
-    , _transport(std::move(transport))
+    : api_key_(text_member(config, "apiKey"))
+    , database_url_(config.contains("databaseURL") ? text_member(config, "databaseURL") : std::string())
+    , transport_(std::move(transport))
 {
 }
 
 Auth Firebase::auth() const
 {
-    return {_api_key, _credentials, _transport};
+    return {api_key_, credentials_, transport_};
 }
 
 DatabaseReader Firebase::database() const
 {
-    return {_database_url, _transport};
+    return {database_url_, transport_};
 }
 
 Firebase initialize(const Json& config, IdentityTransport transport)

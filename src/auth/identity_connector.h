@@ -38,17 +38,17 @@ public:
     // A reader at the root of the realtime database.
     [[nodiscard]] DatabaseReader database() const;
 
-    [[nodiscard]] const std::string& api_key() const noexcept { return _api_key; }
+    [[nodiscard]] const std::string& api_key() const noexcept { return api_key_; }
     [[nodiscard]] const std::optional<ServiceAccountCredentials>& credentials() const noexcept
     {
-        return _credentials;
+        return credentials_;
     }
 
 private:
-    std::string _api_key;
-    std::string _database_url;
-    std::optional<ServiceAccountCredentials> _credentials;
-    IdentityTransport _transport;
+    std::string api_key_;
+    std::string database_url_;
+    std::optional<ServiceAccountCredentials> credentials_;
+    IdentityTransport transport_;
 };
 
 // Reads "apiKey" and "databaseURL" of the identity configuration. A

@@ -95,12 +95,12 @@ void open_browser(const std::string& url)
 
 InstalledAppFlow::InstalledAppFlow(
     const Json& client_config, std::vector<std::string> scopes, http::Session& session)
-    : _client_id(installed_text(installed_section(client_config), "client_id"))
-    , _client_secret(installed_text(installed_section(client_config), "client_secret"))
-    , _auth_uri(installed_text(installed_section(client_config), "auth_uri"))
-    , _token_uri(installed_text(installed_section(client_config), "token_uri"))
-    , _scopes(std::move(scopes))
-    , _session(session)
+    : client_id_(installed_text(installed_section(client_config), "client_id"))
+    , client_secret_(installed_text(installed_section(client_config), "client_secret"))
+    , auth_uri_(installed_text(installed_section(client_config), "auth_uri"))
+    , token_uri_(installed_text(installed_section(client_config), "token_uri"))
+    , scopes_(std::move(scopes))
+    , session_(session)
 {
 }
 
@@ -108,10 +108,10 @@ std::string InstalledAppFlow::authorization_url(
     const std::string& redirect_uri, const std::string& state, const std::string& code_challenge) const
 {
     std::string scope;
-    for (const std::string& name : _scopes) {
+    for (const std::string& name : scopes_) {
         scope += (scope.empty() ? "" : " ") + name;
     }
-    return _auth_uri + "?response_type=code&client_id=" + encoded(_client_id)
+    return auth_uri_ + "?response_type=code&client_id=" + encoded(client_id_)
         + "&redirect_uri=" + encoded(redirect_uri) + "&scope=" + encoded(scope) + "&state=" + encoded(state)
         + "&code_challenge=" + encoded(code_challenge) + "&code_challenge_method=S256";
 }
@@ -120,10 +120,10 @@ std::string InstalledAppFlow::exchange_code(
     const std::string& code, const std::string& code_verifier, const std::string& redirect_uri) const
 {
     const std::string form = "grant_type=authorization_code&code=" + encoded(code)
-        + "&redirect_uri=" + encoded(redirect_uri) + "&client_id=" + encoded(_client_id)
-        + "&client_secret=" + encoded(_client_secret) + "&code_verifier=" + encoded(code_verifier);
+        + "&redirect_uri=" + encoded(redirect_uri) + "&client_id=" + encoded(client_id_)
+        + "&client_secret=" + encoded(client_secret_) + "&code_verifier=" + encoded(code_verifier);
     const http::Response reply
-        = _session.post(_token_uri, http::Body{"application/x-www-form-urlencoded", form});
+        = session_.post(token_uri_, http::Body{"application/x-www-form-urlencoded", form});
     if (reply.status < 200 || reply.status >= 300) {
         std::string reason = std::to_string(reply.status);
         try {

@@ -44,12 +44,12 @@ private:
     [[nodiscard]] std::string exchange_code(
         const std::string& code, const std::string& code_verifier, const std::string& redirect_uri) const;
 
-    std::string _client_id;
-    std::string _client_secret;
-    std::string _auth_uri;
-    std::string _token_uri;
-    std::vector<std::string> _scopes;
-    http::Session& _session;
+    std::string client_id_;
+    std::string client_secret_;
+    std::string auth_uri_;
+    std::string token_uri_;
+    std::vector<std::string> scopes_;
+    http::Session& session_;
 };
 
 } // namespace talvero::auth

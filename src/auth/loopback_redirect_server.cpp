@@ -40,15 +40,15 @@ int remaining_ms(const QDeadlineTimer& deadline)
 
 LoopbackRedirectServer::LoopbackRedirectServer(quint16 port)
 {
-    if (!_server.listen(QHostAddress::LocalHost, port)) {
+    if (!server_.listen(QHostAddress::LocalHost, port)) {
         throw LoopbackPortError("Cannot listen on 127.0.0.1:" + std::to_string(port) + ": "
-            + _server.errorString().toStdString());
+            + server_.errorString().toStdString());
     }
 }
 
 LoopbackRedirectServer::~LoopbackRedirectServer()
 {
-    _server.close();
+    server_.close();
 }
 
 QByteArray LoopbackRedirectServer::complete_request_target(Connection& connection)
@@ -78,9 +78,9 @@ QUrlQuery LoopbackRedirectServer::wait_for_redirect(
         if (cancelled.load()) {
             throw OAuthFlowError("The sign-in in the browser was cancelled");
         }
-        if (_server.hasPendingConnections()
-            || _server.waitForNewConnection(qMin(slice_ms, remaining_ms(deadline)))) {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        if (server_.hasPendingConnections()
+            || server_.waitForNewConnection(qMin(slice_ms, remaining_ms(deadline)))) {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 // The oldest goes: a browser sends its request as soon as it
                 // connects, so idle connections cannot crowd it out.
                 if (connections.size() == max_open_connections) {
@@ -99,7 +99,7 @@ QUrlQuery LoopbackRedirectServer::wait_for_redirect(
                 const std::string given
                     = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toStdString();
                 if (same_secret(given, state)) {
-                    _browser = connection->socket;
+                    browser_ = connection->socket;
                     return query;
                 }
             }
@@ -123,11 +123,11 @@ QUrlQuery LoopbackRedirectServer::wait_for_redirect(
 
 void LoopbackRedirectServer::answer(PageKind kind, const std::string& text)
 {
-    if (_browser == nullptr) {
+    if (browser_ == nullptr) {
         return;
     }
-    reply(*_browser, kind == PageKind::success ? "200 OK" : "400 Bad Request", text);
-    _browser = nullptr;
+    reply(*browser_, kind == PageKind::success ? "200 OK" : "400 Bad Request", text);
+    browser_ = nullptr;
 }
 
 void LoopbackRedirectServer::drop(QTcpSocket* socket)

@@ -42,7 +42,7 @@ public:
 
 private:
     struct Connection {
-        QTcpSocket* socket; // owned by _server
+        QTcpSocket* socket; // owned by server_
         QByteArray received;
     };
     // Takes what arrived on `connection`; gives its request target once the
@@ -51,8 +51,8 @@ private:
     static void reply(QTcpSocket& socket, const char* status_line, const std::string& text);
     static void drop(QTcpSocket* socket);
 
-    QTcpServer _server;
-    QTcpSocket* _browser = nullptr; // owned by _server
+    QTcpServer server_;
+    QTcpSocket* browser_ = nullptr; // owned by server_
 };
 
 } // namespace talvero::auth

@@ -26,18 +26,18 @@ public:
     // runs, so that an owner that goes away does not wait out the target.
     ThreadWithReturnValue(
         Target target, std::optional<Callback> callback, const QString& name, Cancel cancel = {})
-        : _target(std::move(target))
+        : target_(std::move(target))
         , _callback(std::move(callback))
-        , _cancel(std::move(cancel))
+        , cancel_(std::move(cancel))
     {
         setObjectName(name);
     }
 
     ~ThreadWithReturnValue() override
     {
-        if (_cancel && isRunning()) {
+        if (cancel_ && isRunning()) {
             try {
-                _cancel();
+                cancel_();
             } catch (const std::exception& error) {
                 report(error.what());
             } catch (...) {
@@ -63,7 +63,7 @@ protected:
     void run() override
     {
         try {
-            _return = _target();
+            _return = target_();
             if (_callback) {
                 (*_callback)(*_return);
             }
@@ -80,9 +80,9 @@ private:
         std::cerr << "Exception in thread " << objectName().toStdString() << ": " << what << std::endl;
     }
 
-    Target _target;
+    Target target_;
     std::optional<Callback> _callback;
-    Cancel _cancel;
+    Cancel cancel_;
     std::optional<Result> _return;
 };
 
