@@ -111,7 +111,7 @@ public:
             platform::set_current_thread_name("bench-sampler");
             while (!stop.stop_requested()) {
                 const auto depth = queue.queued_blocks();
-                ++depth_counts_[std::min(depth, depth_counts_.size() - 1)];
+                ++depth_counts_.at(std::min(depth, depth_counts_.size() - 1));
                 depth_sum_ += depth;
                 deepest_ = std::max(deepest_, depth);
                 ++samples_;

@@ -257,7 +257,7 @@ void TalveroApplication::set_save_password(bool value)
     boundary("save_password", [&] { save_password_.write(value); });
 }
 
-QVariantList TalveroApplication::engine_list() const
+QVariantList TalveroApplication::engine_list()
 {
     return VoiceSettings::engine_list();
 }

@@ -84,7 +84,7 @@ public:
     void set_hear_myself(bool value);
     [[nodiscard]] bool save_password();
     void set_save_password(bool value);
-    [[nodiscard]] QVariantList engine_list() const;
+    [[nodiscard]] static QVariantList engine_list();
     [[nodiscard]] QVariantList language_list() const;
     [[nodiscard]] QStringList device_list_in() const;
     [[nodiscard]] QStringList device_list_out() const;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QVariantMap>
 
+#include <array>
 #include <utility>
 
 namespace talvero::application {
@@ -191,8 +192,9 @@ void VoiceSettings::load_settings()
 
 void VoiceSettings::save_settings()
 {
-    const std::pair<const QString&, const std::optional<QString>&> choices[]
-        = {{conversion_type_key, conversion_type_}, {language_key, language_}, {voice_key, voice_}};
+    using Choice = std::pair<const QString&, const std::optional<QString>&>;
+    const std::array<Choice, 3> choices{
+        {{conversion_type_key, conversion_type_}, {language_key, language_}, {voice_key, voice_}}};
     for (const auto& [key, value] : choices) {
         if (value) {
             settings_.setValue(key, *value);

@@ -20,7 +20,7 @@ namespace talvero::application {
 namespace {
 
 // A template is a few seconds of voice.
-constexpr std::size_t largest_template_bytes = 32 * 1024 * 1024;
+constexpr std::size_t largest_template_bytes = std::size_t{32} * 1024 * 1024;
 
 bool is_wave_file(const std::string& body)
 {

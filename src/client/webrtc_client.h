@@ -33,7 +33,8 @@ class ConversionSession;
 // The GUI thread writes the voice settings and the id token, asks for the
 // service settings and stops sessions; the conversion worker thread runs
 // each session in process().
-class WebRTCCLient final : private SessionHost {
+// Final, and never deleted through its base, whose destructor is protected.
+class WebRTCCLient final : private SessionHost { // NOLINT(cppcoreguidelines-virtual-class-destructor)
 public:
     using Callback = std::function<void()>;
     using ErrorCallback = std::function<void(const std::string& text)>;

@@ -5,10 +5,12 @@
 #include "temporary_folder.h"
 
 #include <alsa/asoundlib.h>
+#include <array>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +20,8 @@ namespace talvero::audio {
 
 void PrintTo(StreamState state, std::ostream* out)
 {
-    constexpr const char* names[] = {"none", "closed", "stopped", "running"};
-    *out << names[static_cast<int>(state)];
+    constexpr std::array<const char*, 4> names{"none", "closed", "stopped", "running"};
+    *out << names.at(static_cast<std::size_t>(state));
 }
 
 void PrintTo(const StreamStates& states, std::ostream* out)

@@ -120,7 +120,7 @@ TEST_F(Filling, ABlockSizeThatChangesDuringTheSessionNeverOverrunsABlock)
     // The lag holds the seventh block back.
     auto expected = count_from(1, 3 * frame_samples);
     expected.insert(expected.end(), 1024 - frame_samples, 0); // the grown block ends in silence
-    const auto after = count_from(static_cast<std::int16_t>(3 * frame_samples + 1), 3 * 480);
+    const auto after = count_from(static_cast<std::int16_t>(3 * frame_samples + 1), std::size_t{3} * 480);
     expected.insert(expected.end(), after.begin(), after.end());
     EXPECT_EQ(played({960, 960, 1024, 480, 480, 480}), expected);
 }

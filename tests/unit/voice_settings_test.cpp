@@ -66,11 +66,11 @@ TEST_P(ValidatedWrites, StoreAnOfferedKeyElseTheFirstOneAndAlwaysEmit)
     EXPECT_EQ(conversion.size() + language.size() + voice_spy.size(), 1);
 }
 
-const auto write_type = [](VoiceSettings& v, std::optional<QString> x) { v.set_conversion_type(x); };
+const auto write_type = [](VoiceSettings& v, const std::optional<QString>& x) { v.set_conversion_type(x); };
 const auto read_type = [](const VoiceSettings& v) { return v.conversion_type(); };
-const auto write_language = [](VoiceSettings& v, std::optional<QString> x) { v.set_language(x); };
+const auto write_language = [](VoiceSettings& v, const std::optional<QString>& x) { v.set_language(x); };
 const auto read_language = [](const VoiceSettings& v) { return v.language(); };
-const auto write_voice = [](VoiceSettings& v, std::optional<QString> x) { v.set_voice(x); };
+const auto write_voice = [](VoiceSettings& v, const std::optional<QString>& x) { v.set_voice(x); };
 const auto read_voice = [](const VoiceSettings& v) { return v.voice(); };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidatedWrites,

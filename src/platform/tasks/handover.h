@@ -18,10 +18,10 @@ inline void handover_acquire(void* address) noexcept
     __tsan_acquire(address);
 }
 #else
-inline void handover_release(void*) noexcept
+inline void handover_release(void* /*address*/) noexcept
 {
 }
-inline void handover_acquire(void*) noexcept
+inline void handover_acquire(void* /*address*/) noexcept
 {
 }
 #endif

@@ -36,6 +36,8 @@ TaskRunner::~TaskRunner()
     close();
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): operations start on a runner, part of its
+// interface
 void TaskRunner::start(const std::function<QCoro::Task<>()>& operation)
 {
     // Not awaited: the guard's frame frees itself when the operation ends.

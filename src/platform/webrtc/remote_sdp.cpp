@@ -87,6 +87,7 @@ void remove_duplicate_candidates(GstSDPMessage& message)
 {
     for (guint media_index = 0; media_index < gst_sdp_message_medias_len(&message); ++media_index) {
         // The message owns its sections; GStreamer hands them out read-only.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the message is ours to edit in place
         auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(&message, media_index));
         std::set<std::string> seen;
         guint index = 0;

@@ -72,7 +72,7 @@ enum class Leaving { end_of_stream, buffer };
 void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
 {
     struct Watch {
-        Leaving leaving;
+        Leaving leaving = Leaving::end_of_stream;
         std::atomic<bool> armed{false};
         std::promise<void> left;
         std::atomic<bool> settled{false};
