@@ -48,16 +48,23 @@ private:
 // release_relay_reference.
 template <typename Receiver> gpointer new_relay_reference(const std::shared_ptr<EventRelay<Receiver>>& relay)
 {
-    return new std::shared_ptr<EventRelay<Receiver>>(relay);
+    // GLib hands the reference to its threads under locks of its own, which
+    // ThreadSanitizer cannot see: the hand-over is marked here and taken up
+    // wherever the reference is read.
+    auto* reference = new std::shared_ptr<EventRelay<Receiver>>(relay);
+    platform::handover_release(reference);
+    return reference;
 }
 
 template <typename Receiver> void release_relay_reference(gpointer data) noexcept
 {
+    platform::handover_acquire(data);
     delete static_cast<std::shared_ptr<EventRelay<Receiver>>*>(data);
 }
 
 template <typename Receiver> const std::shared_ptr<EventRelay<Receiver>>& relay_of(gpointer data) noexcept
 {
+    platform::handover_acquire(data);
     return *static_cast<std::shared_ptr<EventRelay<Receiver>>*>(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/exceptions.h"
 #include "common/failure_boundary.h"
+#include "platform/tasks/handover.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/local_addresses.h"
 
@@ -69,6 +70,14 @@ enum class Leaving { end_of_stream, buffer };
 // Sends end-of-stream into `entry` and waits (briefly) until `exit` has
 // passed what the element sends at that end.
 
+// The probe's data reaches GStreamer's streaming threads under the pad's
+// lock, which ThreadSanitizer cannot see: the hand-over is marked here.
+template <typename Data> Data* handed_over(Data* data) noexcept
+{
+    platform::handover_release(data);
+    return data;
+}
+
 void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
 {
     struct Watch {
@@ -87,6 +96,7 @@ void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chro
         exit, type,
         [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
             at_failure_boundary("The end-of-stream probe", [info, data] {
+                platform::handover_acquire(data);
                 Watch& seen = **static_cast<SharedWatch*>(data);
                 const bool passed = seen.leaving == Leaving::buffer
                     ? seen.armed.load()
@@ -97,8 +107,11 @@ void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chro
             });
             return GST_PAD_PROBE_OK;
         },
-        new SharedWatch(watch), // owned by the probe until its destroy notification
-        [](gpointer data) { delete static_cast<SharedWatch*>(data); });
+        handed_over(new SharedWatch(watch)), // owned by the probe until its destroy notification
+        [](gpointer data) {
+            platform::handover_acquire(data);
+            delete static_cast<SharedWatch*>(data);
+        });
     watch->armed.store(true);
     gst_pad_send_event(entry, gst_event_new_eos());
     left.wait_for(wait);
