@@ -67,14 +67,29 @@ bool AuthorizationHub::register_with_social(const std::string& access_token)
 
 bool AuthorizationHub::login_with_google()
 {
-    _auth_provider = std::string(google_provider_id);
-    return login_with_social(_google_auth.get_access_token());
+    return login_with_google_token(google_access_token());
 }
 
 bool AuthorizationHub::register_with_google()
 {
+    return register_with_google_token(google_access_token());
+}
+
+std::string AuthorizationHub::google_access_token()
+{
+    return _google_auth.get_access_token();
+}
+
+bool AuthorizationHub::login_with_google_token(const std::string& access_token)
+{
     _auth_provider = std::string(google_provider_id);
-    return register_with_social(_google_auth.get_access_token());
+    return login_with_social(access_token);
+}
+
+bool AuthorizationHub::register_with_google_token(const std::string& access_token)
+{
+    _auth_provider = std::string(google_provider_id);
+    return register_with_social(access_token);
 }
 
 bool AuthorizationHub::reset_password(const std::string& email)

@@ -57,6 +57,13 @@ public:
     // a failure of the browser flow reaches the caller.
     bool login_with_google();
     bool register_with_google();
+    // The two halves of a Google sign-in, for a caller that runs the browser
+    // flow on a worker of its own: the first blocks in the browser flow and
+    // touches no sign-in state; the second, on the caller's thread, presents
+    // the access token to the identity service.
+    [[nodiscard]] std::string google_access_token();
+    bool login_with_google_token(const std::string& access_token);
+    bool register_with_google_token(const std::string& access_token);
 
     bool reset_password(const std::string& email);
     [[nodiscard]] bool is_email_verified();

@@ -1,0 +1,185 @@
+#include "application/conversion_control.h"
+
+#include "application/bounded_wait.h"
+#include "application/device_settings.h"
+#include "application/page_printers.h"
+#include "application/voice_settings.h"
+#include "audio/frontend.h"
+#include "auth/hub.h"
+#include "client/qt_client.h"
+#include "client/qt_test_client.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace talvero::application {
+
+namespace {
+
+std::string current_failure_text()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+// A worker's entry: nothing that `work` throws leaves the thread.
+template <typename Work>
+void run_worker(const char* name, Work&& work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        std::cerr << "Exception in thread " << name << ": " << current_failure_text() << std::endl;
+    }
+}
+
+} // namespace
+
+ConversionControl::ConversionControl(Parts parts)
+    : client_(parts.client)
+    , audio_frontend_(parts.audio_frontend)
+    , authhub_(parts.authhub)
+    , voice_(parts.voice)
+    , devices_(parts.devices)
+    , printers_(parts.printers)
+{
+    thread_.setObjectName(QStringLiteral("conversion-worker"));
+    connect(&thread_, &QThread::started, &client_, [this] { run_worker("conversion-worker", [this] { client_.process(); }); });
+    client_.moveToThread(&thread_);
+}
+
+ConversionControl::~ConversionControl()
+{
+    end_running_test();
+    if (thread_.isRunning()) {
+        client_.close();
+        thread_.quit();
+        wait_for_end(thread_, "conversion worker");
+    }
+}
+
+void ConversionControl::attempt(
+    void (PagePrinters::*printer)(const std::string&), const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+        (printers_.*printer)(current_failure_text());
+    }
+}
+
+void ConversionControl::start()
+{
+    printers_.set_error_printer(printers_.printer<&PagePrinters::show_client_info>());
+    // A failure that the guard does not know still reaches the main page, so
+    // that it leaves its loading state.
+    attempt(&PagePrinters::show_client_info, [this] { printers_.guarded([this] { start_steps(); }); });
+}
+
+void ConversionControl::start_steps()
+{
+    Q_EMIT startConversion();
+    audio_frontend_.set_test_mode(false);
+    if (devices_.voice_settings_changed()) {
+        client_.close();
+        devices_.define_device_settings_in();
+        devices_.define_device_settings_out();
+        if (devices_.stored_hear_myself()) {
+            audio_frontend_.create_ostream();
+        }
+        audio_frontend_.create_dstream();
+    }
+    client_.set_token(authhub_.token());
+    thread_.start();
+}
+
+void ConversionControl::stop()
+{
+    attempt(&PagePrinters::show_client_info, [this] {
+        Q_EMIT stopConversion();
+        client_.stop();
+        thread_.quit();
+        wait_for_end(thread_, "conversion worker");
+        devices_.clear_voice_settings_changed();
+    });
+}
+
+void ConversionControl::close()
+{
+    attempt(&PagePrinters::show_client_info, [this] { voice_.save_settings(); });
+    attempt(&PagePrinters::show_client_info, [this] { client_.close(); });
+    thread_.quit();
+    wait_for_end(thread_, "conversion worker");
+    attempt(&PagePrinters::show_settings_info, [this] { end_running_test(); });
+}
+
+bool ConversionControl::test_running() const
+{
+    return test_client_ && !test_client_->is_closed();
+}
+
+void ConversionControl::end_running_test()
+{
+    if (test_running()) {
+        stop_test_devices();
+    }
+}
+
+void ConversionControl::start_test_devices()
+{
+    attempt(&PagePrinters::show_settings_info, [this] {
+        end_running_test();
+        start_test_steps();
+    });
+}
+
+void ConversionControl::start_test_steps()
+{
+    if (test_thread_ && test_thread_->isRunning()) {
+        // Its wait ran out: its loop may still use the test client.
+        throw std::runtime_error("The previous microphone test has not ended yet");
+    }
+    audio_frontend_.set_test_mode(true);
+    audio_frontend_.close();
+    devices_.define_device_settings_in();
+    devices_.define_device_settings_out();
+    audio_frontend_.create_istream();
+    audio_frontend_.create_ostream();
+    // The thread comes only once its streams exist, so a refused stream
+    // leaves no thread behind.
+    test_client_ = std::make_unique<QtTestClient>(audio_frontend_);
+    auto* test_thread = new QThread;
+    test_thread->setObjectName(QStringLiteral("microphone-test"));
+    test_client_->moveToThread(test_thread);
+    QtTestClient* test_client = test_client_.get();
+    connect(test_thread, &QThread::started, test_client,
+        [test_client] { run_worker("microphone-test", [test_client] { test_client->process(); }); });
+    connect(test_thread, &QThread::finished, test_thread, &QObject::deleteLater);
+    connect(test_client, &QtTestClient::signalInputVoiceLevelChanged, this,
+        &ConversionControl::inputVoiceLevelChanged);
+    test_thread_ = test_thread;
+    test_thread->start();
+}
+
+void ConversionControl::stop_test_devices()
+{
+    attempt(&PagePrinters::show_settings_info, [this] {
+        if (test_client_) {
+            test_client_->close();
+        }
+        if (test_thread_) {
+            test_thread_->quit();
+            wait_for_end(*test_thread_, "microphone test");
+        }
+        devices_.change_voice_settings();
+    });
+}
+
+} // namespace talvero::application

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace talvero {
+class QtClient;
+class QtTestClient;
+}
+
+namespace talvero::audio {
+class WebRTCAudioFrontend;
+}
+
+namespace talvero::auth {
+class AuthorizationHub;
+}
+
+namespace talvero::application {
+
+class DeviceSettings;
+class PagePrinters;
+class VoiceSettings;
+
+// Starts and ends a conversion on the conversion worker thread and the
+// microphone test on a thread of its own. Every failure of these operations
+// reaches the page through its printer; the waits for a worker are bounded.
+class ConversionControl final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Parts {
+        QtClient& client;
+        audio::WebRTCAudioFrontend& audio_frontend;
+        auth::AuthorizationHub& authhub;
+        VoiceSettings& voice;
+        DeviceSettings& devices;
+        PagePrinters& printers;
+    };
+
+    // Moves the client into the conversion worker thread, not started.
+    explicit ConversionControl(Parts parts);
+    ConversionControl(const ConversionControl&) = delete;
+    ConversionControl& operator=(const ConversionControl&) = delete;
+    ConversionControl(ConversionControl&&) = delete;
+    ConversionControl& operator=(ConversionControl&&) = delete;
+    ~ConversionControl() override;
+
+    void start();
+    void stop();
+    void close();
+    // A test that still runs is ended first.
+    void start_test_devices();
+    void stop_test_devices();
+    // Ends the microphone test when one runs.
+    void end_running_test();
+
+    [[nodiscard]] bool conversion_running() const { return thread_.isRunning(); }
+    [[nodiscard]] bool test_running() const;
+    [[nodiscard]] const QtTestClient* test_client() const noexcept { return test_client_.get(); }
+
+Q_SIGNALS:
+    void startConversion();
+    void stopConversion();
+    void inputVoiceLevelChanged(int level);
+
+private:
+    // Runs one step; a failure goes to `printer` of the page and ends only
+    // that step.
+    void attempt(void (PagePrinters::*printer)(const std::string&), const std::function<void()>& step);
+    void start_steps();
+    void start_test_steps();
+
+    QtClient& client_;
+    audio::WebRTCAudioFrontend& audio_frontend_;
+    auth::AuthorizationHub& authhub_;
+    VoiceSettings& voice_;
+    DeviceSettings& devices_;
+    PagePrinters& printers_;
+    QThread thread_;
+    std::unique_ptr<QtTestClient> test_client_;
+    QPointer<QThread> test_thread_; // deletes itself once it has ended
+};
+
+} // namespace talvero::application
