@@ -14,6 +14,17 @@ QString key_with(const char* suffix)
         + QLatin1String(suffix);
 }
 
+// A System V segment outlives a crashed or killed holder. Attaching and
+// detaching once removes a segment that no process holds any more; a segment
+// that another process holds stays, and the second attach finds it.
+bool held_by_another_process(QSharedMemory& shared_memory)
+{
+    if (shared_memory.attach()) {
+        shared_memory.detach();
+    }
+    return shared_memory.attach();
+}
+
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard()
@@ -21,17 +32,15 @@ SingleInstanceGuard::SingleInstanceGuard()
     , shared_memory_(key_with("_shared_memory"))
 {
     semaphore_.acquire();
-    // A System V segment outlives a crashed or killed holder. Attaching and
-    // detaching once removes a segment that no process holds any more, and
-    // leaves one that a running instance holds.
-    if (shared_memory_.attach()) {
-        shared_memory_.detach();
-    }
-    if (shared_memory_.attach()) {
-        is_running_ = true;
-    } else {
-        // Not tested: an instance that can neither attach nor create still runs.
-        static_cast<void>(shared_memory_.create(1));
+    is_running_ = held_by_another_process(shared_memory_);
+    if (!is_running_ && !shared_memory_.create(1) && shared_memory_.error() == QSharedMemory::AlreadyExists) {
+        // A left-over segment whose key file was deleted cannot be attached
+        // until create() has made the file again: clear it now.
+        is_running_ = held_by_another_process(shared_memory_);
+        if (!is_running_) {
+            // Not tested: an instance that can neither attach nor create still runs.
+            static_cast<void>(shared_memory_.create(1));
+        }
     }
     semaphore_.release();
 }
