@@ -130,7 +130,6 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     worker.setObjectName("conversion");
     client.moveToThread(&worker);
     QObject::connect(&worker, &QThread::started, &client, &QtClient::process);
-    client.expect_session();
     worker.start();
     const auto deadline = Clock::now() + 20s;
     while (!warmed_up && Clock::now() < deadline) {

@@ -78,6 +78,44 @@ const testRoutes = {
     await readBody(request);
     send(response, 200, 'this is not JSON', 'text/plain');
   },
+  // Replies that a client must refuse before it reads them: JSON nested
+  // 60,000 levels deep, a number out of every floating-point range. The rest
+  // of the path is ignored (e.g. /test/deep/service_settings).
+  deep: async (request, response) => {
+    await readBody(request);
+    send(response, 200, `{"voice": ${'['.repeat(60000)}${']'.repeat(60000)}}`);
+  },
+  overflow: async (request, response) => {
+    await readBody(request);
+    send(response, 200, '{"voice": [], "language": [], "input_sample_rate": 1e400}');
+  },
+  // A hostile server's redirect: ?status=307&to=ADDRESS.
+  redirect: async (request, response, url) => {
+    await readBody(request);
+    response.writeHead(Number(url.searchParams.get('status')), { Location: url.searchParams.get('to') });
+    response.end();
+  },
+  // ?bytes=N of JSON-looking filler; announced=0 sends it chunked, without a
+  // length the client could refuse up front.
+  large: async (request, response, url) => {
+    await readBody(request);
+    const bytes = Number(url.searchParams.get('bytes'));
+    const headers = { 'Content-Type': 'application/json' };
+    if (url.searchParams.get('announced') !== '0') headers['Content-Length'] = bytes;
+    response.writeHead(200, headers);
+    const chunk = Buffer.alloc(64 * 1024, 0x20);
+    let left = bytes;
+    const pump = () => {
+      while (left > 0) {
+        const piece = chunk.subarray(0, Math.min(left, chunk.length));
+        left -= piece.length;
+        if (!response.write(piece)) return response.once('drain', pump);
+      }
+      return response.end();
+    };
+    response.on('close', () => { left = 0; });
+    pump();
+  },
   // GET: the recorded analytics events. POST with any of {"clear": true}
   // (forget the events and the behaviour below), {"next_reply": {"status",
   // "body"} or {"stall": true}} (the reply to the next conversion start),

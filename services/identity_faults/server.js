@@ -5,6 +5,10 @@
 //   /error/CODE/...    400 with an identity error reply whose message is CODE
 //   /text/...          200 with a body that is not JSON
 //   /slow/...          answers after 3 s
+//   /deep/...          200 with JSON nested 60,000 levels deep
+//   /overflow/...      200 with a number out of every floating-point range
+//   /huge/...          200 with 5 MB of JSON-looking filler
+//   /redirect/...      307 to the same path under /echo
 
 const http = require('node:http');
 
@@ -33,6 +37,14 @@ const behaviours = {
     }, null, 2));
   },
   text: (request, response) => send(response, 200, 'this is not JSON', 'text/plain'),
+  deep: (request, response) => send(response, 200, '['.repeat(60000) + ']'.repeat(60000)),
+  overflow: (request, response) => send(response, 200,
+    '{"idToken": "t", "email": "a@b.co", "user_id": "u", "id_token": "t", "refresh_token": "r", "expiresIn": 1e400}'),
+  huge: (request, response) => send(response, 200, ' '.repeat(5 * 1024 * 1024) + '{}'),
+  redirect: (request, response, url, body, rest) => {
+    response.writeHead(307, { Location: `http://${host}:${port}/echo/${rest.join('/')}${url.search}` });
+    response.end();
+  },
   slow: (request, response) => {
     const timer = setTimeout(() => send(response, 200, '{}'), 3000);
     response.on('close', () => clearTimeout(timer));

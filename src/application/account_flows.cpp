@@ -92,7 +92,8 @@ void AccountFlows::check_login_google_impl(bool logged)
     Q_EMIT login(logged);
 }
 
-void AccountFlows::check_sign_up(const QString& user, const QString& password, const QString& confirm_password)
+void AccountFlows::check_sign_up(
+    const QString& user, const QString& password, const QString& confirm_password)
 {
     if (password != confirm_password) {
         Q_EMIT signUp(false);
@@ -157,7 +158,8 @@ void AccountFlows::delete_user()
     try {
         authhub_.delete_user();
     } catch (...) {
-        printers_.show_settings_info("The account could not be deleted: " + text_of(std::current_exception()));
+        printers_.show_settings_info(
+            "The account could not be deleted: " + text_of(std::current_exception()));
         return;
     }
     logout();
@@ -185,7 +187,8 @@ bool AccountFlows::run_start_settings()
     try {
         return apply_start_settings();
     } catch (...) {
-        printers_.show_init_client_info("Sign-in could not be completed: " + text_of(std::current_exception()));
+        printers_.show_init_client_info(
+            "Sign-in could not be completed: " + text_of(std::current_exception()));
         return false;
     }
 }
@@ -281,7 +284,8 @@ void AccountFlows::close()
     if (!google_worker_) {
         return;
     }
-    // TODO: end the browser flow's wait through the facade here, once it can be cancelled.
+    // The program closes: the browser wait ends now instead of at its time-out.
+    authhub_.cancel_google_sign_in();
     if (!wait_for_end(*google_worker_, "Google sign-in worker")) {
         // Still in the browser flow: the thread object is left to the process's end.
         static_cast<void>(google_worker_.release());

@@ -95,8 +95,8 @@ private:
     enum class GoogleFlow { sign_in, sign_up };
 
     void start_google_flow(GoogleFlow flow);
-    void google_flow_ended(GoogleFlow flow, const std::optional<std::string>& access_token,
-        const std::string& failure);
+    void google_flow_ended(
+        GoogleFlow flow, const std::optional<std::string>& access_token, const std::string& failure);
     // The set-up; a failure that the guard does not know is shown too, so
     // that the page always gets its answer.
     bool run_start_settings();

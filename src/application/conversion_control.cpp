@@ -30,8 +30,7 @@ std::string current_failure_text()
 }
 
 // A worker's entry: nothing that `work` throws leaves the thread.
-template <typename Work>
-void run_worker(const char* name, Work&& work) noexcept
+template <typename Work> void run_worker(const char* name, Work&& work) noexcept
 {
     try {
         work();
@@ -51,7 +50,8 @@ ConversionControl::ConversionControl(Parts parts)
     , printers_(parts.printers)
 {
     thread_.setObjectName(QStringLiteral("conversion-worker"));
-    connect(&thread_, &QThread::started, &client_, [this] { run_worker("conversion-worker", [this] { client_.process(); }); });
+    connect(&thread_, &QThread::started, &client_,
+        [this] { run_worker("conversion-worker", [this] { client_.process(); }); });
     client_.moveToThread(&thread_);
 }
 

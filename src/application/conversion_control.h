@@ -10,7 +10,7 @@
 namespace talvero {
 class QtClient;
 class QtTestClient;
-}
+} // namespace talvero
 
 namespace talvero::audio {
 class WebRTCAudioFrontend;

@@ -8,8 +8,6 @@ namespace talvero::application {
 
 namespace {
 
-const QString hear_myself_key = QStringLiteral("settings/hear_myself");
-
 QStringList texts_of(const audio::DeviceList& list)
 {
     QStringList texts;
@@ -22,8 +20,8 @@ QStringList texts_of(const audio::DeviceList& list)
 QString default_entry(const audio::DeviceList& list, const char* direction)
 {
     if (list.devices.empty()) {
-        throw InvalidValueError(std::string("No audio ") + direction
-            + " device was found. Connect one and sign in again.");
+        throw InvalidValueError(
+            std::string("No audio ") + direction + " device was found. Connect one and sign in again.");
     }
     const auto index = static_cast<std::size_t>(list.default_index);
     return QString::fromStdString(list.devices.at(index < list.devices.size() ? index : 0));
@@ -33,10 +31,11 @@ QString default_entry(const audio::DeviceList& list, const char* direction)
 
 DeviceSettings::DeviceSettings(
     QSettings& settings, audio::WebRTCAudioFrontend& audio_frontend, const VoiceSettings& voice)
-    : settings_(settings)
-    , audio_frontend_(audio_frontend)
+    : audio_frontend_(audio_frontend)
     , voice_(voice)
+    , hear_myself_(settings, QStringLiteral("settings/hear_myself"))
 {
+    connect(&hear_myself_, &StoredFlag::changed, this, &DeviceSettings::hearMyselfFlagChanged);
 }
 
 QStringList DeviceSettings::device_list_in() const
@@ -59,22 +58,6 @@ void DeviceSettings::set_device_name_out(const QString& value)
 {
     device_name_out_ = value;
     Q_EMIT deviceNameOutUpdated(value);
-}
-
-bool DeviceSettings::hear_myself()
-{
-    if (!hear_myself_.value_or(false)) {
-        hear_myself_ = settings_.value(hear_myself_key, false).toBool();
-        Q_EMIT hearMyselfFlagChanged(*hear_myself_);
-    }
-    return *hear_myself_;
-}
-
-void DeviceSettings::set_hear_myself(bool value)
-{
-    hear_myself_ = value;
-    settings_.setValue(hear_myself_key, value);
-    Q_EMIT hearMyselfFlagChanged(value);
 }
 
 void DeviceSettings::choose_default_devices()

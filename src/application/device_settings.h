@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/stored_flag.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -22,7 +24,8 @@ class DeviceSettings final : public QObject {
     Q_OBJECT
 
 public:
-    DeviceSettings(QSettings& settings, audio::WebRTCAudioFrontend& audio_frontend, const VoiceSettings& voice);
+    DeviceSettings(
+        QSettings& settings, audio::WebRTCAudioFrontend& audio_frontend, const VoiceSettings& voice);
 
     // Asked of the front end at every read.
     [[nodiscard]] QStringList device_list_in() const;
@@ -35,10 +38,10 @@ public:
 
     // While the flag is off, each read loads it from the settings store again
     // and emits it again.
-    [[nodiscard]] bool hear_myself();
-    void set_hear_myself(bool value);
-    // The flag as stored here, without loading it.
-    [[nodiscard]] bool stored_hear_myself() const noexcept { return hear_myself_.value_or(false); }
+    [[nodiscard]] bool hear_myself() { return hear_myself_.read(); }
+    void set_hear_myself(bool value) { hear_myself_.write(value); }
+    // The flag as held here, without loading it.
+    [[nodiscard]] bool stored_hear_myself() const noexcept { return hear_myself_.held(); }
 
     // Chooses the front end's devices at the default entries of both lists.
     // Throws InvalidValueError with a text for the pages when a list is empty.
@@ -58,12 +61,11 @@ Q_SIGNALS:
     void hearMyselfFlagChanged(bool value);
 
 private:
-    QSettings& settings_;
     audio::WebRTCAudioFrontend& audio_frontend_;
     const VoiceSettings& voice_;
     std::optional<QString> device_name_in_;
     std::optional<QString> device_name_out_;
-    std::optional<bool> hear_myself_;
+    StoredFlag hear_myself_;
     bool voice_settings_changed_ = false;
 };
 

@@ -36,8 +36,7 @@ public:
     void show_settings_info(const std::string& text);
 
     // A printer of this object for the session facade or the guard.
-    template <void (PagePrinters::*show)(const std::string&)>
-    [[nodiscard]] ErrorPrinter printer()
+    template <void (PagePrinters::*show)(const std::string&)> [[nodiscard]] ErrorPrinter printer()
     {
         return [this](const std::string& text) { (this->*show)(text); };
     }
@@ -46,8 +45,7 @@ public:
 
     // Runs `operation` under the guard with the selected printer; true when
     // it completed.
-    template <std::invocable Operation>
-    bool guarded(Operation&& operation)
+    template <std::invocable Operation> bool guarded(Operation&& operation)
     {
         return falseonfail(*this, std::forward<Operation>(operation));
     }

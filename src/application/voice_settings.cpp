@@ -191,8 +191,8 @@ void VoiceSettings::load_settings()
 
 void VoiceSettings::save_settings()
 {
-    const std::pair<const QString&, const std::optional<QString>&> choices[] = {
-        {conversion_type_key, conversion_type_}, {language_key, language_}, {voice_key, voice_}};
+    const std::pair<const QString&, const std::optional<QString>&> choices[]
+        = {{conversion_type_key, conversion_type_}, {language_key, language_}, {voice_key, voice_}};
     for (const auto& [key, value] : choices) {
         if (value) {
             settings_.setValue(key, *value);

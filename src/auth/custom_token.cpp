@@ -1,11 +1,10 @@
 #include "auth/custom_token.h"
 
+#include "common/base64url.h"
 #include "common/exceptions.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-
-#include <QByteArray>
 
 #include <memory>
 
@@ -22,13 +21,6 @@ struct KeyDeleter {
 struct DigestDeleter {
     void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
 };
-
-std::string base64url(const std::string& bytes)
-{
-    const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return encoded.toStdString();
-}
 
 std::string rs256_signature(const std::string& private_key_pem, const std::string& signing_input)
 {
@@ -68,9 +60,9 @@ std::string sign_custom_token(const ServiceAccountCredentials& credentials, cons
     if (additional_claims) {
         payload["claims"] = *additional_claims;
     }
-    const std::string signing_input = base64url(to_wire_json(Json{{"alg", "RS256"}, {"typ", "JWT"}})) + '.'
-        + base64url(to_wire_json(payload));
-    return signing_input + '.' + base64url(rs256_signature(credentials.private_key_pem, signing_input));
+    const std::string signing_input = to_base64url(to_wire_json(Json{{"alg", "RS256"}, {"typ", "JWT"}})) + '.'
+        + to_base64url(to_wire_json(payload));
+    return signing_input + '.' + to_base64url(rs256_signature(credentials.private_key_pem, signing_input));
 }
 
 } // namespace talvero::auth::identity_connector

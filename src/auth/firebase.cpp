@@ -170,9 +170,12 @@ void Firebase::delete_user_account()
 
 void Firebase::refresh_token()
 {
-    const Json renewed = _firebase.auth().refresh(required("refreshToken"));
-    for (const auto& [key, value] : renewed.items()) {
-        (*_authdata)[key] = value;
+    Json renewed = _firebase.auth().refresh(required("refreshToken"));
+    // Growing the map copies its members (their keys are const): room first.
+    auto& members = _authdata->get_ref<Json::object_t&>();
+    members.reserve(members.size() + renewed.size());
+    for (auto& [key, value] : renewed.items()) {
+        (*_authdata)[key] = std::move(value);
     }
 }
 

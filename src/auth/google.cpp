@@ -32,12 +32,15 @@ GoogleAuth::GoogleAuth(http::Session& session, std::chrono::milliseconds redirec
 std::string GoogleAuth::get_access_token()
 {
     while (true) {
+        if (_cancelled) {
+            throw OAuthFlowError("The sign-in in the browser was cancelled");
+        }
         if (_port > std::numeric_limits<quint16>::max()) {
             throw OAuthFlowError("No loopback port is left for the sign-in");
         }
         try {
             return _flow.run_local_server(
-                static_cast<quint16>(_port), prompt_text, success_text, _redirect_wait);
+                static_cast<quint16>(_port), prompt_text, success_text, _redirect_wait, _cancelled);
         } catch (const LoopbackPortError&) {
             ++_port;
         } catch (const ConnectionError&) {

@@ -2,6 +2,7 @@
 
 #include "auth/installed_app_flow.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -32,6 +33,11 @@ public:
     // (OAuthFlowError, ...) ends the call.
     [[nodiscard]] std::string get_access_token();
 
+    // Ends the browser wait of a sign-in under way with OAuthFlowError and
+    // refuses every later one: for the end of the program, so that nothing
+    // waits out the redirect wait. Safe from any thread.
+    void cancel() noexcept { _cancelled = true; }
+
     // The loopback port of the next attempt.
     [[nodiscard]] int port() const noexcept { return _port; }
 
@@ -39,6 +45,7 @@ private:
     InstalledAppFlow _flow;
     int _port = first_port;
     std::chrono::milliseconds _redirect_wait;
+    std::atomic<bool> _cancelled{false};
 };
 
 } // namespace talvero::auth

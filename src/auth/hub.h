@@ -64,6 +64,9 @@ public:
     [[nodiscard]] std::string google_access_token();
     bool login_with_google_token(const std::string& access_token);
     bool register_with_google_token(const std::string& access_token);
+    // Ends a Google sign-in that waits for the browser, and refuses later
+    // ones; for the program's end. Safe from any thread.
+    void cancel_google_sign_in() noexcept { _google_auth.cancel(); }
 
     bool reset_password(const std::string& email);
     [[nodiscard]] bool is_email_verified();

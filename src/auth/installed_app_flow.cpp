@@ -2,6 +2,7 @@
 
 #include "auth/loopback_redirect_server.h"
 #include "auth/oauth_errors.h"
+#include "common/base64url.h"
 #include "common/exceptions.h"
 #include "platform/http/session.h"
 
@@ -37,24 +38,20 @@ const Json& installed_section(const Json& client_config)
     return client_config["installed"];
 }
 
-std::string base64url(const QByteArray& bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
-}
-
 // 32 bytes from the system's cryptographic source, base64url: 43 characters,
 // a valid PKCE verifier and an unguessable state.
 std::string random_token()
 {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
-    return base64url(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof words));
+    return to_base64url(std::string_view(reinterpret_cast<const char*>(words.data()), sizeof words));
 }
 
 std::string s256_challenge(const std::string& verifier)
 {
-    return base64url(
-        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256));
+    return to_base64url(
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+            .toStdString());
 }
 
 std::string encoded(const std::string& text)
@@ -144,7 +141,8 @@ std::string InstalledAppFlow::exchange_code(
 }
 
 std::string InstalledAppFlow::run_local_server(quint16 port, std::string_view prompt,
-    std::string_view success_text, std::chrono::milliseconds redirect_wait) const
+    std::string_view success_text, std::chrono::milliseconds redirect_wait,
+    const std::atomic<bool>& cancelled) const
 {
     LoopbackRedirectServer server(port);
     const QDeadlineTimer deadline(redirect_wait.count());
@@ -156,15 +154,12 @@ std::string InstalledAppFlow::run_local_server(quint16 port, std::string_view pr
     open_browser(url);
     std::cout << with_url(prompt, url) << std::endl;
 
-    const QUrlQuery redirect = server.wait_for_redirect(deadline);
+    const QUrlQuery redirect = server.wait_for_redirect(deadline, state, cancelled);
     const auto refuse = [&server](const std::string& reason) {
         server.answer(
             PageKind::failure, "The sign-in failed: " + reason + '.' + std::string(failure_page_ending));
         throw OAuthFlowError("The browser sign-in failed: " + reason);
     };
-    if (query_value(redirect, "state") != state) {
-        refuse("the reply does not belong to this sign-in");
-    }
     if (const std::string error = query_value(redirect, "error"); !error.empty()) {
         refuse("the provider refused it (" + error + ")");
     }

@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -27,13 +28,15 @@ public:
 
     // One attempt on 127.0.0.1:`port`: opens the browser at the authorization
     // page, writes `prompt` ("{url}" replaced) to standard output, waits at
-    // most `redirect_wait` for the redirect, exchanges its code and answers the
-    // browser with `success_text`, or with a failure page. Returns the access
-    // token. Throws LoopbackPortError when the port cannot be opened, the HTTP
-    // client's ConnectionError or TimeoutError when the token endpoint cannot
-    // be reached, and OAuthFlowError for every refusal and for the wait ending.
+    // most `redirect_wait` for the redirect of this sign-in, exchanges its code
+    // and answers the browser with `success_text`, or with a failure page.
+    // Returns the access token. Throws LoopbackPortError when the port cannot
+    // be opened, the HTTP client's ConnectionError or TimeoutError when the
+    // token endpoint cannot be reached, and OAuthFlowError for every refusal
+    // and for the wait ending or being cancelled (`cancelled` turning true).
     [[nodiscard]] std::string run_local_server(quint16 port, std::string_view prompt,
-        std::string_view success_text, std::chrono::milliseconds redirect_wait) const;
+        std::string_view success_text, std::chrono::milliseconds redirect_wait,
+        const std::atomic<bool>& cancelled) const;
 
 private:
     [[nodiscard]] std::string authorization_url(

@@ -4,7 +4,9 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QTcpSocket;
@@ -26,11 +28,14 @@ public:
     LoopbackRedirectServer(LoopbackRedirectServer&&) = delete;
     LoopbackRedirectServer& operator=(LoopbackRedirectServer&&) = delete;
 
-    // The query of the browser's request for "/". Requests for other paths
-    // are answered 404; connections that stay silent (a browser may open
-    // some ahead of time) do not hold up the others. Throws OAuthFlowError
-    // when the deadline passes first.
-    [[nodiscard]] QUrlQuery wait_for_redirect(QDeadlineTimer deadline);
+    // The query of the browser's request for "/" that carries `state`. A
+    // request for "/" without it does not belong to this sign-in: it is
+    // answered 400 and the wait goes on. Other paths are answered 404;
+    // connections that stay silent (a browser may open some ahead of time) do
+    // not hold up the others, and beyond a few open ones the oldest is closed. Throws OAuthFlowError when the
+    // deadline passes or `cancelled` becomes true first.
+    [[nodiscard]] QUrlQuery wait_for_redirect(
+        QDeadlineTimer deadline, std::string_view state, const std::atomic<bool>& cancelled);
 
     // Answers the redirect with a plain-text page and closes the connection.
     void answer(PageKind kind, const std::string& text);
@@ -44,6 +49,7 @@ private:
     // request head is complete, an empty text until then.
     [[nodiscard]] static QByteArray complete_request_target(Connection& connection);
     static void reply(QTcpSocket& socket, const char* status_line, const std::string& text);
+    static void drop(QTcpSocket* socket);
 
     QTcpServer _server;
     QTcpSocket* _browser = nullptr; // owned by _server

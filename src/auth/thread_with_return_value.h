@@ -19,15 +19,33 @@ template <class Result> class ThreadWithReturnValue : public QThread {
 public:
     using Target = std::function<Result()>;
     using Callback = std::function<void(const Result&)>;
+    // Makes a target that blocks return soon, e.g. by ending a wait.
+    using Cancel = std::function<void()>;
 
-    ThreadWithReturnValue(Target target, std::optional<Callback> callback, const QString& name)
+    // `cancel`, when given, is called when the thread is destroyed while it
+    // runs, so that an owner that goes away does not wait out the target.
+    ThreadWithReturnValue(
+        Target target, std::optional<Callback> callback, const QString& name, Cancel cancel = {})
         : _target(std::move(target))
         , _callback(std::move(callback))
+        , _cancel(std::move(cancel))
     {
         setObjectName(name);
     }
 
-    ~ThreadWithReturnValue() override { wait(); }
+    ~ThreadWithReturnValue() override
+    {
+        if (_cancel && isRunning()) {
+            try {
+                _cancel();
+            } catch (const std::exception& error) {
+                report(error.what());
+            } catch (...) {
+                report("unknown failure");
+            }
+        }
+        wait();
+    }
     ThreadWithReturnValue(const ThreadWithReturnValue&) = delete;
     ThreadWithReturnValue& operator=(const ThreadWithReturnValue&) = delete;
     ThreadWithReturnValue(ThreadWithReturnValue&&) = delete;
@@ -64,6 +82,7 @@ private:
 
     Target _target;
     std::optional<Callback> _callback;
+    Cancel _cancel;
     std::optional<Result> _return;
 };
 

@@ -1,7 +1,6 @@
 #include "client/conversion_session.h"
 
 #include "client/signalling_channel.h"
-#include "client/webrtc_client.h"
 #include "common/exceptions.h"
 #include "common/json.h"
 #include "common/utils.h"
@@ -24,9 +23,6 @@ using namespace std::chrono_literals;
 
 // How long a stop waits for the session body to come to its end.
 constexpr auto session_end_timeout = 5s;
-// The WebRTC layer may stay "connecting" for good when the peer cannot be
-// reached, without ever reporting "failed": the warm-up wait gives up then.
-constexpr auto warm_up_timeout = 15s;
 
 const std::shared_ptr<spdlog::logger>& log()
 {
@@ -83,8 +79,10 @@ private:
 
 } // namespace
 
-ConversionSession::ConversionSession(WebRTCCLient& client, SessionParameters parameters)
-    : client_(client)
+ConversionSession::ConversionSession(
+    SessionContext context, SessionHost& client, SessionParameters parameters)
+    : context_(context)
+    , client_(client)
     , parameters_(std::move(parameters))
 {
 }
@@ -94,7 +92,7 @@ ConversionSession::~ConversionSession() = default;
 QCoro::Task<> ConversionSession::my_process()
 {
     const RunningMark running(running_, ended_);
-    webrtc::PeerConnectionOptions options{client_.ice_servers_};
+    webrtc::PeerConnectionOptions options{context_.ice_servers};
     options.send_sample_rate_hz = parameters_.in_samplerate.value_or(options.send_sample_rate_hz);
     pc_ = std::make_unique<webrtc::PeerConnection>(std::move(options));
     QObject::connect(pc_.get(), &webrtc::PeerConnection::connection_state_changed, pc_.get(),
@@ -143,13 +141,15 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
 {
     std::exception_ptr failure;
     {
-        SignallingChannel channel(client_.ssl_context_);
+        SignallingChannel::Timeouts waits;
+        waits.receive = context_.timeouts.answer;
+        SignallingChannel channel(context_.tls, waits);
         signalling_ = &channel;
         try {
             // Every awaited task is named: g++ 12 mishandles temporaries inside
             // co_await (they can be destroyed twice, or never).
             const QUrl address(QString::fromStdString(
-                "wss://" + client_.network_address_ + "/ws?token=" + client_.token().value_or("")));
+                "wss://" + context_.network_address + "/ws?token=" + client_.token().value_or("")));
             QCoro::Task<> opening = channel.open(address);
             co_await opening;
             QCoro::Task<> negotiation = negotiate(channel);
@@ -216,7 +216,7 @@ QCoro::Task<> ConversionSession::negotiate(SignallingChannel& channel)
 
 QCoro::Task<> ConversionSession::wait_until_warmed_up()
 {
-    const auto deadline = std::chrono::steady_clock::now() + warm_up_timeout;
+    const auto deadline = std::chrono::steady_clock::now() + context_.timeouts.warm_up;
     while (!client_.is_warmed_up()) {
         if (capture_failure_) {
             std::rethrow_exception(capture_failure_);
@@ -271,7 +271,7 @@ void ConversionSession::on_connectionstatechange(webrtc::ConnectionState state)
 
 void ConversionSession::start_capture()
 {
-    const std::string device = capture_device_name(client_.frontend_.in_device().value_or(std::string()));
+    const std::string device = capture_device_name(context_.frontend.in_device().value_or(std::string()));
     // The capture's thread pushes straight into the send branch.
     audio_player_ = std::make_unique<capture::MicrophoneCapture>(capture::capture_input_for_device(device),
         parameters_.in_samplerate.value_or(0),

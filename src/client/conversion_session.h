@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/frontend.h"
+#include "client/session_host.h"
 #include "platform/tasks/notification.h"
 #include "platform/webrtc/audio_frame.h"
 
@@ -27,7 +28,6 @@ class MicrophoneCapture;
 }
 
 class SignallingChannel;
-class WebRTCCLient;
 
 // What one session takes from the front end when it starts.
 struct SessionParameters {
@@ -42,7 +42,7 @@ struct SessionParameters {
 // end's output blocks. Lives and runs on the session's loop thread.
 class ConversionSession {
 public:
-    ConversionSession(WebRTCCLient& client, SessionParameters parameters);
+    ConversionSession(SessionContext context, SessionHost& client, SessionParameters parameters);
     ~ConversionSession();
     ConversionSession(const ConversionSession&) = delete;
     ConversionSession& operator=(const ConversionSession&) = delete;
@@ -69,7 +69,8 @@ private:
     void start_capture();
     void report_finished();
 
-    WebRTCCLient& client_;
+    SessionContext context_;
+    SessionHost& client_;
     SessionParameters parameters_;
     std::unique_ptr<webrtc::PeerConnection> pc_;
     webrtc::RemoteAudioTrack* audio_track_ = nullptr; // owned by pc_

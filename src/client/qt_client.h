@@ -19,7 +19,8 @@ class QtClient final : public QObject {
 
 public:
     QtClient(audio::WebRTCAudioFrontend& audio_frontend, std::string address,
-        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
+        SessionTimeouts timeouts = {});
 
     [[nodiscard]] std::optional<std::string> conversion_type() const { return rpc_backend.conversion_type(); }
     void set_conversion_type(std::optional<std::string> value)
@@ -41,19 +42,22 @@ public:
 
     // Runs one session; a failure that escapes it becomes signalClientError.
     void process();
-    void close() { rpc_backend.close(); }
-    void stop() { rpc_backend.stop(); }
-    // See WebRTCCLient::expect_session.
-    void expect_session() { rpc_backend.expect_session(); }
+    // End the session of the worker thread's current start, also when its
+    // loop has not begun to run yet.
+    void close();
+    void stop();
 
     [[nodiscard]] State engine_state() const noexcept { return rpc_backend.engine_state(); }
 
-signals:
+Q_SIGNALS:
     void signalFinished();
     void signalWarmedUp();
     void signalClientError(const QString& text);
 
 private:
+    void expect_next_session();
+    void forget_stop_without_session();
+
     WebRTCCLient rpc_backend;
 };
 

@@ -17,15 +17,16 @@ class QtTestClient final : public QObject {
 public:
     explicit QtTestClient(audio::WebRTCAudioFrontend& audio_frontend);
 
-    // The test loop; returns when the microphone input ends. Its failures
-    // are not caught here.
-    void process() { rpc_backend.process(); }
+    // The test loop; returns when the microphone input ends. A failure of the
+    // loop (a stream that cannot start) ends it and goes to the error output;
+    // the test's thread then waits in its event loop until the test is ended.
+    void process();
     void close();
     void stop();
     [[nodiscard]] bool is_closed() const noexcept { return closed.load(); }
     [[nodiscard]] bool is_stoped() const noexcept { return stoped.load(); }
 
-signals:
+Q_SIGNALS:
     void signalInputVoiceLevelChanged(int level);
 
 private:

@@ -1,6 +1,7 @@
 #include "client/signalling_channel.h"
 
 #include "common/exceptions.h"
+#include "common/utils.h"
 
 namespace talvero {
 
@@ -8,6 +9,15 @@ namespace {
 
 constexpr std::uint16_t going_away = 1001;
 constexpr int abnormal_closure = 1006;
+// The service sends one message per session; more unread ones than this
+// come from a broken or hostile peer, which must not fill the memory.
+constexpr std::size_t largest_unread_messages = 8;
+
+const std::shared_ptr<spdlog::logger>& log()
+{
+    static const auto logger = get_logger("client.webrtc");
+    return logger;
+}
 
 bool normal_close(std::optional<std::uint16_t> code)
 {
@@ -37,6 +47,7 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts time
 {
     connect(&socket_, &platform::WebSocket::opened, this, [this] {
         phase_ = Phase::open;
+        was_opened_ = true;
         changed_.notify();
     });
     connect(&socket_, &platform::WebSocket::closed, this,
@@ -47,14 +58,28 @@ SignallingChannel::SignallingChannel(const QSslConfiguration& tls, Timeouts time
             changed_.notify();
         });
     connect(&socket_, &platform::WebSocket::text_received, this, [this](const QString& message) {
+        if (received_.size() == largest_unread_messages) {
+            SPDLOG_LOGGER_WARN(log(), "The conversion service sent more messages than were asked for");
+            received_.clear();
+            socket_.abort(); // reports closed() without a code: an abnormal closure
+            return;
+        }
         received_.push_back(message);
         changed_.notify();
     });
     connect(&socket_, &platform::WebSocket::failed, this,
         [this](platform::WebSocket::Failure failure, const QString& text) {
+            if (phase_ == Phase::open) {
+                // An open connection that breaks off ends as an abnormal
+                // closure; the server's bytes stay out of the user's text.
+                SPDLOG_LOGGER_WARN(log(), "The signalling connection broke off: {}", text.toStdString());
+                close_code_.reset();
+                close_reason_.clear();
+            } else {
+                failure_ = failure;
+                failure_text_ = text;
+            }
             phase_ = Phase::closed;
-            failure_ = failure;
-            failure_text_ = text;
             changed_.notify();
         });
 }
@@ -85,7 +110,9 @@ QCoro::Task<> SignallingChannel::open(QUrl address)
             throw TimeoutError("The signalling connection timed out while opening");
         }
     }
-    if (phase_ != Phase::open) {
+    // A connection that opened and ended at once reports its end to the
+    // next send or receive.
+    if (!was_opened_) {
         socket_.abort();
         if (failure_ == platform::WebSocket::Failure::refused) {
             throw ConnectionRefusedError(failure_text_.toStdString());

@@ -22,15 +22,21 @@ namespace talvero {
 // event loop run while they wait.
 //
 // Failures: WebSocketClosedError (closed with an error code, or without a
-// completed closing handshake; a close without a close frame counts as 1006),
+// completed closing handshake; a close without a close frame, a frame that
+// cannot be read and a flood of unasked messages count as 1006),
 // ConnectionRefusedError, InvalidAddressError,
 // TimeoutError, and std::runtime_error with the socket's own text for
 // anything else (a normal close before the awaited message among them).
 class SignallingChannel final : public QObject {
 public:
+    // How long the service may take to answer a message: its answer to the
+    // offer comes within a second or two, and a service that does not answer
+    // must not hold the session for good.
+    static constexpr std::chrono::seconds answer_timeout{20};
+
     struct Timeouts {
         std::chrono::milliseconds open{std::chrono::seconds(10)};
-        std::chrono::milliseconds receive{std::chrono::seconds(20)};
+        std::chrono::milliseconds receive{answer_timeout};
         std::chrono::milliseconds close{std::chrono::seconds(5)};
     };
 
@@ -60,6 +66,7 @@ private:
     platform::Notification changed_;
     Timeouts timeouts_;
     Phase phase_ = Phase::idle;
+    bool was_opened_ = false;
     std::deque<QString> received_;
     std::optional<platform::WebSocket::Failure> failure_;
     QString failure_text_;

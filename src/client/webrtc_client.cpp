@@ -12,6 +12,7 @@
 #include <QSslCertificate>
 #include <QString>
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +21,14 @@ namespace talvero {
 namespace {
 
 constexpr int opus_sample_rate_hz = 48000;
+// How long the GUI thread waits for the session's peer connection to close.
+constexpr std::chrono::seconds stop_wait_limit{10};
+
+const std::shared_ptr<spdlog::logger>& log()
+{
+    static const auto logger = get_logger("client.webrtc");
+    return logger;
+}
 
 // The platform's default TLS client set-up with the build's CA bundle added.
 QSslConfiguration signalling_tls()
@@ -34,12 +43,13 @@ QSslConfiguration signalling_tls()
 
 } // namespace
 
-WebRTCCLient::WebRTCCLient(
-    audio::WebRTCAudioFrontend& frontend, std::string address, webrtc::IceServers ice_servers)
+WebRTCCLient::WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
+    webrtc::IceServers ice_servers, SessionTimeouts timeouts)
     : frontend_(frontend)
     , network_address_(std::move(address))
     , ice_servers_(std::move(ice_servers))
     , ssl_context_(signalling_tls())
+    , timeouts_(timeouts)
 {
 }
 
@@ -148,9 +158,15 @@ Json WebRTCCLient::voice_conversion_settings()
     if (!settings.is_object()) {
         throw InvalidValueError("The service settings are not a JSON object");
     }
+    // The map keeps its members in a vector whose keys are const: growing it
+    // copies every member, so room for the two rates is made first.
+    auto& members = settings.get_ref<Json::object_t&>();
+    members.reserve(members.size() + 2);
     settings["input_sample_rate"] = opus_sample_rate_hz;
     settings["output_sample_rate"] = opus_sample_rate_hz;
-    return Json{{"convert_whisper", std::move(settings)}};
+    Json record = Json::object();
+    record["convert_whisper"] = std::move(settings);
+    return record;
 }
 
 void WebRTCCLient::expect_session()
@@ -167,7 +183,9 @@ void WebRTCCLient::process()
         out_blocksize_ = frontend_.out_blocksize();
     }
     session_ = std::make_unique<ConversionSession>(
-        *this, SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
+        SessionContext{frontend_, ice_servers_, network_address_, ssl_context_, timeouts_},
+        static_cast<SessionHost&>(*this),
+        SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
     loop_.run([this, session = session_.get()] { run_session(*session); });
 }
 
@@ -224,18 +242,28 @@ void WebRTCCLient::take_pending_blocks(std::span<const std::int16_t> samples, st
 
 void WebRTCCLient::async_stop_stream()
 {
-    loop_.stop([this]() -> QCoro::Task<> {
-        if (session_) {
-            QCoro::Task<> stopping = session_->stop_stream();
-            co_await stopping;
-        }
-    });
+    loop_.stop(
+        [this]() -> QCoro::Task<> {
+            if (session_) {
+                QCoro::Task<> stopping = session_->stop_stream();
+                co_await stopping;
+            }
+        },
+        stop_wait_limit);
 }
 
 void WebRTCCLient::end_session(void (audio::WebRTCAudioFrontend::*end_streams)())
 {
     (frontend_.*end_streams)();
-    async_stop_stream();
+    // The session ends either way: its loop has stopped, and what failed in
+    // closing its peer connection is only told.
+    try {
+        async_stop_stream();
+    } catch (const TimeoutError& error) {
+        SPDLOG_LOGGER_ERROR(log(), "Stopping the session: {}", error.what());
+    } catch (...) {
+        report_to_error_output("Stopping the session failed", std::current_exception());
+    }
     engine_state_.store(State::PENDING);
     const std::scoped_lock lock(session_mutex_);
     cur_out_buffer_.clear();

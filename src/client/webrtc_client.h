@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/session_host.h"
 #include "common/json.h"
 #include "platform/http/session.h"
 #include "platform/tasks/session_loop.h"
@@ -27,26 +28,20 @@ class WebRTCAudioFrontend;
 
 class ConversionSession;
 
-// The engine state of the streaming client.
-enum class State : int {
-    PENDING = 1, // no session is connected
-    STARTED = 2, // declared; nothing sets it
-    WARMED_UP = 3, // connected, microphone attached
-    FAILED = 4, // the peer connection failed
-};
-
 // The streaming client: one per program run, reused for every conversion.
 // The GUI thread writes the voice settings and the id token, asks for the
 // service settings and stops sessions; the conversion worker thread runs
 // each session in process().
-class WebRTCCLient {
+class WebRTCCLient final : private SessionHost {
 public:
     using Callback = std::function<void()>;
     using ErrorCallback = std::function<void(const std::string& text)>;
 
-    // `ice_servers`: those of the build unless a test names others.
+    // `ice_servers`: those of the build unless a test names others; the
+    // same for the time-outs.
     WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string address,
-        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings());
+        webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
+        SessionTimeouts timeouts = {});
     ~WebRTCCLient();
     WebRTCCLient(const WebRTCCLient&) = delete;
     WebRTCCLient& operator=(const WebRTCCLient&) = delete;
@@ -55,13 +50,13 @@ public:
 
     [[nodiscard]] std::optional<std::string> conversion_type() const;
     void set_conversion_type(std::optional<std::string> value);
-    [[nodiscard]] std::optional<std::string> language() const;
+    [[nodiscard]] std::optional<std::string> language() const override;
     void set_language(std::optional<std::string> value);
-    [[nodiscard]] std::optional<std::string> gender() const;
+    [[nodiscard]] std::optional<std::string> gender() const override;
     void set_gender(std::optional<std::string> value);
-    [[nodiscard]] std::optional<std::string> token() const;
+    [[nodiscard]] std::optional<std::string> token() const override;
     void set_token(std::optional<std::string> value);
-    [[nodiscard]] std::optional<std::string> voice() const;
+    [[nodiscard]] std::optional<std::string> voice() const override;
     void set_voice(std::optional<std::string> value);
 
     void set_finished_callback(Callback finished_callback);
@@ -70,7 +65,7 @@ public:
 
     // True when warmed up; throws std::runtime_error("Connection failed")
     // when the peer connection failed.
-    [[nodiscard]] bool is_warmed_up() const;
+    [[nodiscard]] bool is_warmed_up() const override;
     [[nodiscard]] State engine_state() const noexcept { return engine_state_.load(); }
 
     // The service settings record: {"convert_whisper": reply} with both
@@ -82,14 +77,17 @@ public:
     // stop() or close(); a failure before the session runs reaches the caller.
     void process();
     // End the running session from the GUI thread: the front end's streams
-    // are stopped (closed as well by close()), the peer connection closed.
+    // are stopped (closed as well by close()), the peer connection closed and
+    // the session's loop stopped. A peer connection that fails to close, or
+    // does not close within 10 s, is reported to the error output or the
+    // log; the session ends all the same.
     void stop();
     void close();
     void async_stop_stream();
 
-    // Called on the GUI thread right before the worker starts process(): a
-    // stop that then arrives before the session's loop runs still ends that
-    // session.
+    // Announces the next process(): a stop that arrives before that
+    // session's loop runs still ends the session. A stop with no session
+    // announced only acts on the front end.
     void expect_session();
 
     [[nodiscard]] std::optional<int> in_samplerate() const;
@@ -98,16 +96,12 @@ public:
     [[nodiscard]] std::size_t pending_sample_count() const;
 
 private:
-    friend class ConversionSession;
-
-    // Session-side hooks, on the worker thread.
-    void set_engine_state(State state) noexcept { engine_state_.store(state); }
-    void finished() const;
-    void warmed_up() const;
-    // Appends received samples and hands every full block to `fill`, which
-    // returns false once the front end's producer has ended.
+    // The session's side, on the worker thread.
+    void set_engine_state(State state) noexcept override { engine_state_.store(state); }
+    void finished() const override;
+    void warmed_up() const override;
     void take_pending_blocks(std::span<const std::int16_t> samples, std::size_t block_frames,
-        const std::function<bool(std::span<const std::int16_t>)>& fill);
+        const std::function<bool(std::span<const std::int16_t>)>& fill) override;
 
     template <class Function> [[nodiscard]] Function copy_locked(const Function& callback) const;
     [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
@@ -120,6 +114,7 @@ private:
     std::string network_address_;
     webrtc::IceServers ice_servers_;
     QSslConfiguration ssl_context_;
+    SessionTimeouts timeouts_;
     http::Session session_http_;
     platform::SessionLoop loop_;
 

@@ -1,5 +1,6 @@
 #include "common/exceptions.h"
 
+#include <iostream>
 #include <utility>
 
 namespace talvero {
@@ -17,6 +18,27 @@ WebSocketClosedError::WebSocketClosedError(int code, std::string reason)
     , code_(code)
     , reason_(std::move(reason))
 {
+}
+
+std::string failure_message(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+void report_to_error_output(const std::string& context, const std::exception_ptr& failure) noexcept
+{
+    try {
+        const std::string message = failure_message(failure);
+        std::cerr << context << ": " << (message.empty() ? "unknown failure" : message) << std::endl;
+    } catch (...) {
+        // Nothing is left to tell it with.
+    }
 }
 
 } // namespace talvero

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,5 +82,13 @@ class InvalidAddressError : public InvalidValueError {
 public:
     using InvalidValueError::InvalidValueError;
 };
+
+// The message of a caught failure: what() of a standard exception, an empty
+// text for anything else.
+[[nodiscard]] std::string failure_message(const std::exception_ptr& failure);
+
+// Writes "<context>: <message>" as one line to the error output; for the
+// boundaries (slots, thread entries, callbacks) that no failure may cross.
+void report_to_error_output(const std::string& context, const std::exception_ptr& failure) noexcept;
 
 } // namespace talvero

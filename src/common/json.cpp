@@ -2,90 +2,30 @@
 
 #include "common/exceptions.h"
 
-#include <array>
-#include <cstdint>
-
 namespace talvero {
 
 namespace {
 
-void append_hex_escape(std::string& out, std::uint32_t unit)
-{
-    static constexpr std::array<char, 16> digits{
-        '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(unit >> static_cast<unsigned>(shift)) & 0xFU];
-    }
-}
+// Replies come from the network: deeper nesting has no use, and every
+// recursive walk of a parsed value (copying, writing) needs stack per level.
+constexpr int largest_nesting_depth = 64;
+// The reader's messages quote what it read; a reply may put a whole string
+// token there, so only the first bytes are kept.
+constexpr std::size_t largest_message_bytes = 200;
 
-// Decodes one UTF-8 sequence starting at `pos`, advancing it.
-std::uint32_t decode_code_point(std::string_view text, std::size_t& pos)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(pos);
-    std::size_t length = 0;
-    std::uint32_t code_point = 0;
-    if (lead < 0x80) {
-        length = 1;
-        code_point = lead;
-    } else if ((lead & 0xE0U) == 0xC0) {
-        length = 2;
-        code_point = lead & 0x1FU;
-    } else if ((lead & 0xF0U) == 0xE0) {
-        length = 3;
-        code_point = lead & 0x0FU;
-    } else if ((lead & 0xF8U) == 0xF0) {
-        length = 4;
-        code_point = lead & 0x07U;
-    } else {
-        throw InvalidValueError("invalid UTF-8 start byte in JSON text");
-    }
-    if (pos + length > text.size()) {
-        throw InvalidValueError("truncated UTF-8 sequence in JSON text");
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0U) != 0x80) {
-            throw InvalidValueError("invalid UTF-8 continuation byte in JSON text");
-        }
-        code_point = (code_point << 6U) | (byte(pos + i) & 0x3FU);
-    }
-    static constexpr std::array<std::uint32_t, 5> smallest{0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < smallest[length] || code_point > 0x10FFFF
-        || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        throw InvalidValueError("invalid UTF-8 sequence in JSON text");
-    }
-    pos += length;
-    return code_point;
-}
+struct NestedTooDeep { };
 
-void write_string(std::string& out, std::string_view text)
+std::string bounded_message(std::string_view message)
 {
-    out += '"';
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::uint32_t code_point = decode_code_point(text, pos);
-        switch (code_point) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (code_point >= 0x20 && code_point < 0x7F) {
-                out += static_cast<char>(code_point);
-            } else if (code_point > 0xFFFF) {
-                const std::uint32_t offset = code_point - 0x10000;
-                append_hex_escape(out, 0xD800 + (offset >> 10U));
-                append_hex_escape(out, 0xDC00 + (offset & 0x3FFU));
-            } else {
-                append_hex_escape(out, code_point);
-            }
-        }
+    if (message.size() <= largest_message_bytes) {
+        return std::string(message);
     }
-    out += '"';
+    std::size_t end = largest_message_bytes;
+    // Cut before a UTF-8 continuation byte, never inside a character.
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0U) == 0x80U) {
+        --end;
+    }
+    return std::string(message.substr(0, end)) + "...";
 }
 
 void write_value(std::string& out, const Json& value)
@@ -99,7 +39,7 @@ void write_value(std::string& out, const Json& value)
                 out += ", ";
             }
             first = false;
-            write_string(out, key);
+            out += Json(key).dump(-1, ' ', true);
             out += ": ";
             write_value(out, member);
         }
@@ -119,10 +59,10 @@ void write_value(std::string& out, const Json& value)
         out += ']';
         break;
     }
-    case Json::value_t::string: write_string(out, value.get_ref<const std::string&>()); break;
     default:
-        // null, booleans and numbers print the same in every writer.
-        out += value.dump();
+        // Strings, numbers, booleans and null: the library's own escaping
+        // (ASCII only, \uXXXX and surrogate pairs) is the wire form.
+        out += value.dump(-1, ' ', true);
     }
 }
 
@@ -131,17 +71,31 @@ void write_value(std::string& out, const Json& value)
 Json parse_json(std::string_view text)
 {
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw InvalidValueError(error.what());
+        // The depth a container starts at counts the containers around it.
+        return Json::parse(text, [](int depth, Json::parse_event_t event, const Json&) {
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+                && depth >= largest_nesting_depth) {
+                throw NestedTooDeep{};
+            }
+            return true;
+        });
+    } catch (const NestedTooDeep&) {
+        throw InvalidValueError(
+            "JSON text nested deeper than " + std::to_string(largest_nesting_depth) + " levels");
+    } catch (const Json::exception& error) {
+        throw InvalidValueError(bounded_message(error.what()));
     }
 }
 
 std::string to_wire_json(const Json& value)
 {
-    std::string out;
-    write_value(out, value);
-    return out;
+    try {
+        std::string out;
+        write_value(out, value);
+        return out;
+    } catch (const Json::exception& error) {
+        throw InvalidValueError(error.what());
+    }
 }
 
 } // namespace talvero

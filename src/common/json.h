@@ -9,8 +9,9 @@ namespace talvero {
 
 using Json = nlohmann::ordered_json;
 
-// Parses JSON text; malformed text or invalid UTF-8 throws InvalidValueError
-// with the reader's own message.
+// Parses JSON text. Every failure of the reader (malformed text, invalid
+// UTF-8, a number out of range) throws InvalidValueError with the reader's own
+// message, cut short when long; so does nesting deeper than 64 levels.
 [[nodiscard]] Json parse_json(std::string_view text);
 
 // Writes JSON the way the service's peers expect it on the wire: members in

@@ -325,7 +325,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TransportFailures,
         TransportCase{"ConnectionRefused", "http://127.0.0.1:9", 30s, "Connection error occurred"},
         TransportCase{
             "TimedOut", "http://127.0.0.1:9098/slow", 300ms, "The request timed out. Check your connection"},
-        TransportCase{"ReplyIsNotJson", "http://127.0.0.1:9098/text", 30s, "[json.exception.parse_error"}),
+        TransportCase{"ReplyIsNotJson", "http://127.0.0.1:9098/text", 30s, "[json.exception.parse_error"},
+        TransportCase{"ReplyNestedTooDeep", "http://127.0.0.1:9098/deep", 30s,
+            "JSON text nested deeper than 64 levels"},
+        TransportCase{
+            "NumberOutOfRange", "http://127.0.0.1:9098/overflow", 30s, "[json.exception.out_of_range.406]"},
+        TransportCase{
+            "ReplyTooLarge", "http://127.0.0.1:9098/huge", 30s, "The reply is larger than the limit"},
+        TransportCase{"Redirected", "http://127.0.0.1:9098/redirect", 30s,
+            "The server redirected the request to another address, which is not followed"}),
     [](const testing::TestParamInfo<TransportCase>& param_info) {
         return std::string(param_info.param.name);
     });

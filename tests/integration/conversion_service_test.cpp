@@ -1,10 +1,8 @@
+#include "common/base64url.h"
 #include "common/json.h"
 #include "platform/http/session.h"
 
 #include <gtest/gtest.h>
-
-#include <QByteArray>
-#include <QString>
 
 #include <filesystem>
 
@@ -16,13 +14,8 @@ const std::string service = "https://127.0.0.1:8443";
 // A token of the identity emulator's shape: an unsigned JWT.
 std::string emulator_token(const std::string& audience)
 {
-    const auto encode = [](const std::string& text) {
-        return QByteArray::fromStdString(text)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-            .toStdString();
-    };
-    return encode(R"({"alg":"none","typ":"JWT"})") + '.'
-        + encode(R"({"aud":")" + audience + R"(","user_id":"u1","sub":"u1"})") + '.';
+    return to_base64url(R"({"alg":"none","typ":"JWT"})") + '.'
+        + to_base64url(R"({"aud":")" + audience + R"(","user_id":"u1","sub":"u1"})") + '.';
 }
 
 http::RequestOptions bearer(const std::string& token)

@@ -8,13 +8,20 @@
 #include "common/json.h"
 #include "platform/http/session.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace talvero::auth {
 namespace {
@@ -163,11 +170,99 @@ TEST_P(RefusedRedirectTest, EndsTheSignInWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirects, RefusedRedirectTest,
-    testing::Values(RefusedRedirect{"ForgedState", TestBrowser::Mode::forge_state,
-                        "the reply does not belong to this sign-in"},
-        RefusedRedirect{
-            "RefusedConsent", TestBrowser::Mode::deny, "the provider refused it (access_denied)"}),
+    testing::Values(RefusedRedirect{
+        "RefusedConsent", TestBrowser::Mode::deny, "the provider refused it (access_denied)"}),
     [](const testing::TestParamInfo<RefusedRedirect>& param) { return std::string(param.param.name); });
+
+// A request that does not carry this sign-in's state, as any page in the
+// browser could send, is refused and cannot end the sign-in.
+TEST_F(GoogleSignIn, RedirectWithAForgedStateIsRefusedAndTheSignInGoesOn)
+{
+    browser.set_mode(TestBrowser::Mode::forge_state);
+    GoogleAuth google(session);
+    EXPECT_EQ(failure_of_sign_in(google), "completed");
+    EXPECT_EQ(
+        browser.last_page(), "400\nThis page does not belong to the sign-in under way.\n" + success_page);
+}
+
+// Runs `target` on a sign-in worker that stays alive after this returns, once
+// the flow waits for the browser.
+template <class Result>
+std::unique_ptr<ThreadWithReturnValue<Result>> waiting_worker(std::function<Result()> target,
+    const TestBrowser& browser, typename ThreadWithReturnValue<Result>::Cancel cancel = {})
+{
+    auto worker = std::make_unique<ThreadWithReturnValue<Result>>(
+        std::move(target), std::nullopt, QStringLiteral("google-sign-in"), std::move(cancel));
+    worker->start();
+    EXPECT_TRUE(QTest::qWaitFor([&browser] { return !browser.opened().empty(); }, 10000));
+    return worker;
+}
+
+TEST_F(GoogleSignIn, CancelEndsTheWaitForTheBrowserAndLaterSignIns)
+{
+    browser.set_mode(TestBrowser::Mode::close);
+    AuthorizationHub hub{IdentityTransport{session}};
+    test::RecordedPrinters printers;
+    printers.install(hub);
+
+    testing::internal::CaptureStderr();
+    auto worker = waiting_worker<bool>([&hub] { return hub.login_with_google(); }, browser);
+    hub.cancel_google_sign_in();
+    // The redirect wait is five minutes; the cancelled one ends long before.
+    EXPECT_TRUE(worker->wait(QDeadlineTimer(30000)));
+    EXPECT_FALSE(worker->join().has_value());
+    EXPECT_FALSE(test::run_on_worker<bool>([&hub] { return hub.login_with_google(); }).has_value());
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(errors.find("Exception in thread google-sign-in: The sign-in in the browser was cancelled"),
+        std::string::npos)
+        << errors;
+    EXPECT_EQ(browser.opened().size(), 1U) << "a sign-in after the cancel opened the browser";
+    EXPECT_TRUE(printers.shown().empty());
+    EXPECT_FALSE(hub.logged());
+}
+
+TEST_F(GoogleSignIn, WorkerThatGoesAwayCancelsTheWaitForTheBrowser)
+{
+    browser.set_mode(TestBrowser::Mode::close);
+    AuthorizationHub hub{IdentityTransport{session}};
+    test::RecordedPrinters printers;
+    printers.install(hub);
+
+    testing::internal::CaptureStderr();
+    waiting_worker<bool>(
+        [&hub] { return hub.login_with_google(); }, browser, [&hub] { hub.cancel_google_sign_in(); })
+        .reset();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Exception in thread google-sign-in: The sign-in in the browser was cancelled"),
+        std::string::npos)
+        << errors;
+}
+
+// More connections than a browser opens are closed, oldest first.
+TEST_F(GoogleSignIn, FloodOfConnectionsIsCutOff)
+{
+    browser.set_mode(TestBrowser::Mode::close);
+    GoogleAuth google(session);
+    auto worker = waiting_worker<std::string>([&google] { return google.get_access_token(); }, browser);
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress::LocalHost, GoogleAuth::first_port);
+    }
+    const auto cut_off = [&flood] {
+        return std::ranges::count_if(
+            flood, [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cut_off() == 24; }, 10000)) << cut_off() << " cut off";
+    EXPECT_EQ(flood.back()->state(), QAbstractSocket::ConnectedState);
+
+    testing::internal::CaptureStderr();
+    google.cancel();
+    worker.reset();
+    (void)testing::internal::GetCapturedStderr();
+}
 
 TEST_F(GoogleSignIn, RefusingTokenEndpointEndsTheSignIn)
 {

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,42 @@ int unused_port()
     ::close(socket_fd);
     return ntohs(address.sin_port);
 }
+
+// A plain TCP listener on loopback that never answers: it shows whether a
+// client tried to reach it.
+class SilentListener {
+public:
+    SilentListener()
+        : socket_fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(socket_fd_, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(socket_fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    SilentListener(SilentListener&&) = delete;
+    SilentListener& operator=(SilentListener&&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    // A connection is queued as soon as its handshake is done, which a client
+    // that follows a redirect completes before it waits for an answer.
+    [[nodiscard]] bool was_reached() const
+    {
+        pollfd pending{socket_fd_, POLLIN, 0};
+        return ::poll(&pending, 1, 0) > 0;
+    }
+
+private:
+    int socket_fd_;
+    int port_ = 0;
+};
 
 class HttpSession : public testing::Test {
 protected:
@@ -203,6 +240,80 @@ TEST_F(HttpSession, ConcurrentRequestsFromManyThreads)
     workers.clear();
     EXPECT_EQ(succeeded.load(), 80);
 }
+
+struct RedirectCase {
+    int status;
+    const char* target; // "PORT" stands for the listener's port
+};
+
+void PrintTo(const RedirectCase& redirect, std::ostream* out)
+{
+    *out << redirect.status << " to " << redirect.target;
+}
+
+class RedirectFromTheService : public HttpSession, public testing::WithParamInterface<RedirectCase> { };
+
+// A redirect to plain HTTP or to another host would carry the body (a password)
+// and the headers there; on 307 and 308 it would send the body again.
+TEST_P(RedirectFromTheService, IsRefusedWithoutReachingTheTarget)
+{
+    const SilentListener listener;
+    std::string target = GetParam().target;
+    target.replace(target.find("PORT"), 4, std::to_string(listener.port()));
+
+    RequestOptions options;
+    options.params = {{"status", std::to_string(GetParam().status)}, {"to", target}};
+    options.auth = [](Request& request) { request.set_header("Authorization", "Bearer token-1"); };
+    options.timeouts.whole_request = 2s;
+    try {
+        (void)session.post(service + "/test/redirect", Body::json(Json{{"password", "secret-1"}}), options);
+        FAIL() << "the redirect was not refused";
+    } catch (const InvalidValueError& error) {
+        EXPECT_STREQ(
+            error.what(), "The server redirected the request to another address, which is not followed");
+    }
+    EXPECT_FALSE(listener.was_reached());
+    // The connection stays usable.
+    EXPECT_EQ(session.get(service + "/test/echo").status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RedirectFromTheService,
+    testing::Values(RedirectCase{301, "http://127.0.0.1:PORT/stolen"},
+        RedirectCase{302, "http://127.0.0.1:PORT/stolen"}, RedirectCase{303, "http://127.0.0.1:PORT/stolen"},
+        RedirectCase{307, "http://127.0.0.1:PORT/stolen"}, RedirectCase{308, "http://127.0.0.1:PORT/stolen"},
+        RedirectCase{307, "https://localhost:PORT/stolen"}, RedirectCase{308, "//localhost:PORT/stolen"},
+        RedirectCase{302, "http://localhost:PORT/stolen"}));
+
+struct LargeReplyCase {
+    const char* name;
+    bool announced; // with a Content-Length, or chunked
+    friend void PrintTo(const LargeReplyCase& large, std::ostream* out) { *out << large.name; }
+};
+
+class LargeReply : public HttpSession, public testing::WithParamInterface<LargeReplyCase> { };
+
+TEST_P(LargeReply, OverTheCapIsRefusedAndALargerCapTakesIt)
+{
+    constexpr std::size_t bytes = default_largest_reply_bytes + 1;
+    RequestOptions options;
+    options.params = {{"bytes", std::to_string(bytes)}, {"announced", GetParam().announced ? "1" : "0"}};
+    try {
+        (void)session.get(service + "/test/large", options);
+        FAIL() << "a reply over the cap was taken";
+    } catch (const InvalidValueError& error) {
+        EXPECT_EQ(error.what(),
+            "The reply is larger than the limit of " + std::to_string(default_largest_reply_bytes)
+                + " bytes");
+    }
+
+    options.largest_reply_bytes = bytes;
+    EXPECT_EQ(session.get(service + "/test/large", options).body.size(), bytes);
+    EXPECT_EQ(session.get(service + "/test/echo").status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LargeReply,
+    testing::Values(LargeReplyCase{"WithLength", true}, LargeReplyCase{"Chunked", false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 } // namespace
 } // namespace talvero::http

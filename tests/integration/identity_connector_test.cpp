@@ -137,6 +137,18 @@ TEST_F(IdentityConnector, ReplyThatIsNotJsonFails)
     EXPECT_THROW((void)connector_at(faults + "/text").auth().get_account_info("T1"), InvalidValueError);
 }
 
+// Replies that would overflow the stack when copied, or hold a number no
+// floating-point type can, fail before any of them is read.
+TEST_F(IdentityConnector, HostileRepliesAreInvalidValues)
+{
+    for (const char* behaviour : {"/deep", "/overflow"}) {
+        const Auth auth = connector_at(faults + behaviour).auth();
+        EXPECT_THROW((void)auth.sign_in_with_email_and_password("a@b.co", "pw"), InvalidValueError)
+            << behaviour;
+        EXPECT_THROW((void)auth.refresh("R1"), InvalidValueError) << behaviour;
+    }
+}
+
 TEST_F(IdentityConnector, UnansweredReplyTimesOut)
 {
     http::Timeouts short_wait;

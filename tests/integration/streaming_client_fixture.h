@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,16 +39,20 @@ public:
         const std::scoped_lock lock(mutex_);
         return events_;
     }
-    // Waits until `event` was reported; false after the time-out.
-    bool wait_for(
-        const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const
+    // Waits until `event` was reported `times` times; false after the time-out.
+    bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+        std::size_t times = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
+            std::size_t seen = 0;
             for (const auto& reported : events()) {
                 if (reported == event || (event == "error" && reported.starts_with("error: "))) {
-                    return true;
+                    ++seen;
                 }
+            }
+            if (seen >= times) {
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -55,6 +62,34 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+};
+
+// Holds a thread at wait() while closed.
+class Gate {
+public:
+    void close()
+    {
+        const std::scoped_lock lock(mutex_);
+        open_ = false;
+    }
+    void open()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
 };
 
 // Tells the stand-in how to serve the signalling connections of a token.
@@ -72,8 +107,8 @@ inline void serve_token(const std::string& token, Json behaviour)
 class StreamingClient : public testing::Test {
 protected:
     explicit StreamingClient(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings(),
-        std::string address = service_host)
-        : client_(frontend_, std::move(address), std::move(ice_servers))
+        std::string address = service_host, SessionTimeouts timeouts = {})
+        : client_(frontend_, std::move(address), std::move(ice_servers), timeouts)
     {
         frontend_.set_in_device(test::microphone_display_text);
         frontend_.define_device_settings_in(test::microphone_display_text, 48000);
@@ -85,6 +120,8 @@ protected:
         client_.set_gender("female");
         client_.set_voice("anna");
         client_.moveToThread(&worker_);
+        QObject::connect(
+            &worker_, &QThread::started, &client_, [this] { before_session_.wait(); }, Qt::DirectConnection);
         QObject::connect(&worker_, &QThread::started, &client_, &QtClient::process);
         QObject::connect(
             &client_, &QtClient::signalWarmedUp, &client_, [this] { log_.add("warmed up"); },
@@ -99,11 +136,7 @@ protected:
 
     ~StreamingClient() override { end(); }
 
-    void start()
-    {
-        client_.expect_session();
-        worker_.start();
-    }
+    void start() { worker_.start(); }
 
     void end()
     {
@@ -112,10 +145,36 @@ protected:
         worker_.wait();
     }
 
+    // What the stand-in's signalling received on this test's connections.
+    [[nodiscard]] std::vector<Json> own_connections() const
+    {
+        http::Session session;
+        const Json connections = parse_json(session.get("https://" + service_host + "/test/signalling").body);
+        std::vector<Json> own;
+        std::ranges::copy_if(connections, std::back_inserter(own),
+            [this](const Json& connection) { return connection.at("token") == token_; });
+        return own;
+    }
+
+    // Waits until this test's latest connection brought `count` messages.
+    [[nodiscard]] bool wait_for_messages(std::size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<Json> own = own_connections();
+            if (!own.empty() && own.back().at("messages").size() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     audio::WebRTCAudioFrontend frontend_{5.0, 20.0, "int16"};
     std::string token_ = test::unsigned_id_token("streaming-user");
     QtClient client_;
     QThread worker_;
+    Gate before_session_; // the worker waits here between its start and the session
     EventLog log_;
     test::TemporaryFolder folder_;
 };

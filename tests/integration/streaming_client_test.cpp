@@ -65,13 +65,24 @@ TEST_F(StreamingClient, MicrophoneThatCannotBeOpenedEndsTheSessionWithItsText)
     EXPECT_TRUE(events[1].starts_with("error: Cannot open the microphone \"NoSuchMicrophone\"")) << events[1];
 }
 
+// The waits for the service, short enough for a fault test: what each waits
+// for comes within a few milliseconds on loopback.
+SessionTimeouts short_wait_for(std::chrono::milliseconds SessionTimeouts::*wait)
+{
+    SessionTimeouts timeouts;
+    timeouts.*wait = 500ms;
+    return timeouts;
+}
+
 class UnreachablePeer : public StreamingClient {
 protected:
     // Relayed through a TURN server that does not exist: the connection
     // can never be made.
     UnreachablePeer()
-        : StreamingClient(webrtc::IceServers{std::nullopt,
-            webrtc::TurnServer{"127.0.0.1:9", "talvero", "none"}, webrtc::IceTransportPolicy::relay_only})
+        : StreamingClient(
+            webrtc::IceServers{std::nullopt, webrtc::TurnServer{"127.0.0.1:9", "talvero", "none"},
+                webrtc::IceTransportPolicy::relay_only},
+            service_host, short_wait_for(&SessionTimeouts::warm_up))
     {
     }
 };
@@ -79,8 +90,27 @@ protected:
 TEST_F(UnreachablePeer, PeerThatNeverConnectsIsConnectionFailed)
 {
     start();
-    ASSERT_TRUE(log_.wait_for("error", 30s)) << testing::PrintToString(log_.events());
+    ASSERT_TRUE(log_.wait_for("error")) << testing::PrintToString(log_.events());
     EXPECT_EQ(log_.events(), (std::vector<std::string>{"finished", "error: Connection failed"}));
+}
+
+class ImpatientClient : public StreamingClient {
+protected:
+    ImpatientClient()
+        : StreamingClient(
+            webrtc::ice_servers_from_build_settings(), service_host, short_wait_for(&SessionTimeouts::answer))
+    {
+    }
+};
+
+TEST_F(ImpatientClient, ServiceThatNeverAnswersEndsTheSessionWhenTheAnswerWaitRunsOut)
+{
+    serve_token(token_, Json{{"mode", "silent"}});
+    start();
+    ASSERT_TRUE(log_.wait_for("error")) << testing::PrintToString(log_.events());
+    EXPECT_EQ(log_.events(),
+        (std::vector<std::string>{"finished", "error: The conversion service did not answer in time"}));
+    EXPECT_EQ(own_connections().size(), 1U);
 }
 
 TEST_F(StreamingClient, ServiceEndingTheTrackAfterWarmUpIsFinishedWithoutAnError)
@@ -96,19 +126,38 @@ TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)
 {
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(2)) << "no offer was sent";
     end();
     EXPECT_EQ(log_.events(), std::vector<std::string>{"finished"});
 }
 
-TEST_F(StreamingClient, StopBeforeTheSessionRunsStillEndsIt)
+TEST_F(StreamingClient, StopBetweenTheWorkerStartAndTheSessionLoopEndsThatSessionOnly)
 {
-    client_.expect_session();
+    before_session_.close();
+    start();
     client_.stop();
-    worker_.start();
+    before_session_.open();
     worker_.quit();
-    EXPECT_TRUE(worker_.wait(10000));
+    ASSERT_TRUE(worker_.wait(10000)) << "the stop was lost";
     EXPECT_TRUE(log_.events().empty());
+
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up")) << "the next conversion ended at once";
+    end();
+}
+
+TEST_F(StreamingClient, StopsWhileNoWorkerRunsLeaveTheNextConversionAlone)
+{
+    client_.close();
+    client_.stop();
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up"));
+    end();
+    client_.stop();
+    client_.close();
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
+    end();
 }
 
 TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
@@ -117,13 +166,11 @@ TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
     client_.set_gender("male");
     serve_token(token_, Json{{"mode", "silent"}});
     start();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for_messages(1));
     end();
-    http::Session session;
-    const Json connections = parse_json(session.get("https://" + service_host + "/test/signalling").body);
-    ASSERT_FALSE(connections.empty());
-    const Json& last = connections.back();
-    EXPECT_EQ(last.at("messages").at(0),
+    const std::vector<Json> own = own_connections();
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_EQ(own.front().at("messages").at(0),
         R"({"settings": {"language": "english", "gender": "male", "voice": null}, "type": "session-settings"})");
 }
 
@@ -164,6 +211,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, SessionFault,
             "invalid literal; last read: 'th'"},
         FaultCase{"answer_without_sdp", Json{{"mode", "nosdp"}}, "The service's answer lacks \"sdp\""}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Service settings that would overflow the stack when the client adds its
+// rates, or hold a number no floating-point type can: refused as invalid.
+class HostileServiceSettings : public StreamingClient, public testing::WithParamInterface<const char*> {
+protected:
+    HostileServiceSettings()
+        : StreamingClient(webrtc::ice_servers_from_build_settings(), service_host + "/test/" + GetParam())
+    {
+    }
+};
+
+TEST_P(HostileServiceSettings, AreAnInvalidValue)
+{
+    EXPECT_THROW((void)client_.voice_conversion_settings(), InvalidValueError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileServiceSettings, testing::Values("deep", "overflow"),
+    [](const auto& test_case) { return std::string(test_case.param); });
 
 class RefusedService : public StreamingClient {
 protected:

@@ -4,6 +4,7 @@
 #include "client/test_client.h"
 #include "temporary_folder.h"
 
+#include <QTest>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -11,8 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -129,14 +132,23 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
         const std::lock_guard lock(levels_mutex);
         levels.push_back(level);
     });
+    const auto levels_where = [&](auto&& predicate) {
+        const std::lock_guard lock(levels_mutex);
+        return static_cast<std::size_t>(std::ranges::count_if(levels, predicate));
+    };
+    const auto any_level = [](int) { return true; };
     talvero::test::SinkRecording speakers(talvero::test::speakers_sink, folder.path());
     std::thread test_thread([&client] { client.process(); });
 
-    std::this_thread::sleep_for(300ms);
+    // Blocks of the microphone pass the loop, so the monitor runs as well.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return levels_where(any_level) >= 20; }, 10000));
     const std::vector<std::int16_t> signal = talvero::test::test_signal(48000, 5);
     talvero::test::SinkPlayback microphone(talvero::test::microphone_feed_sink, signal, folder.path());
     microphone.wait();
-    std::this_thread::sleep_for(400ms);
+    // Silence after the signal, counted in the sound server's own time: the
+    // signal's end has left the monitor by then.
+    const std::size_t blocks_so_far = levels_where(any_level);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return levels_where(any_level) >= blocks_so_far + 100; }, 10000));
     client.close();
     test_thread.join();
 
@@ -151,7 +163,7 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
     EXPECT_EQ(frontend.q_in().dropped_captures(), 0U);
 
     const std::lock_guard lock(levels_mutex);
-    // About 2 s of 256-sample blocks (187.5 per second), each with its level.
+    // Over 1.5 s of 256-sample blocks (187.5 per second), each with its level.
     EXPECT_GE(levels.size(), 300U);
     // Noise of peak 20000 has an RMS of -9 dBFS: 85 on the bar (give or take
     // one for a block's share of the noise); silence is 0.
@@ -177,14 +189,94 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
         &client, &talvero::QtTestClient::signalInputVoiceLevelChanged, &client, [&levels](int) { ++levels; },
         Qt::DirectConnection);
     test_thread.start();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(QTest::qWaitFor([&levels] { return levels.load() > 50; }, 10000));
     EXPECT_FALSE(client.is_closed());
     client.close();
     EXPECT_TRUE(client.is_closed());
     EXPECT_FALSE(client.is_stoped());
     test_thread.quit();
     EXPECT_TRUE(test_thread.wait(5000));
-    EXPECT_GT(levels.load(), 50);
 }
+
+// Swaps the error output for a buffer while it lives.
+class CapturedErrorOutput {
+public:
+    CapturedErrorOutput()
+        : previous_(std::cerr.rdbuf(captured_.rdbuf()))
+    {
+    }
+    ~CapturedErrorOutput() { std::cerr.rdbuf(previous_); }
+    CapturedErrorOutput(const CapturedErrorOutput&) = delete;
+    CapturedErrorOutput& operator=(const CapturedErrorOutput&) = delete;
+
+    [[nodiscard]] std::string text() const { return captured_.str(); }
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* previous_;
+};
+
+struct BrokenTestCase {
+    std::string name;
+    bool input_stream_made;
+    bool streams_closed_before; // as when the device went away
+    std::string error_line;
+};
+
+void PrintTo(const BrokenTestCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class BrokenMicrophoneTest : public testing::TestWithParam<BrokenTestCase> { };
+
+// A stream that cannot start ends the test's work: the failure goes to the
+// error output, no level is reported, and the test's thread stays in its
+// event loop until the test is ended, as a healthy one does.
+TEST_P(BrokenMicrophoneTest, WritesTheFailureToTheErrorOutputAndTheThreadGoesOn)
+{
+    const BrokenTestCase& broken = GetParam();
+    WebRTCAudioFrontend frontend(5.0, 20.0, "int16");
+    frontend.set_test_mode(true);
+    frontend.set_in_device(talvero::test::microphone_display_text);
+    frontend.set_out_device(talvero::test::speakers_display_text);
+    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
+    frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
+    if (broken.input_stream_made) {
+        frontend.create_istream();
+    }
+    frontend.create_ostream();
+    if (broken.streams_closed_before) {
+        frontend.close();
+    }
+
+    talvero::QtTestClient client(frontend);
+    QThread test_thread;
+    client.moveToThread(&test_thread);
+    QObject::connect(&test_thread, &QThread::started, &client, &talvero::QtTestClient::process);
+    std::atomic<int> levels{0};
+    QObject::connect(
+        &client, &talvero::QtTestClient::signalInputVoiceLevelChanged, &client, [&levels](int) { ++levels; },
+        Qt::DirectConnection);
+    const CapturedErrorOutput error_output;
+    test_thread.start();
+    // Answered only once the loop has given up and the thread's event loop runs.
+    bool event_loop_ran = false;
+    QMetaObject::invokeMethod(
+        &client, [&event_loop_ran] { event_loop_ran = true; }, Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(event_loop_ran);
+    EXPECT_THAT(error_output.text(), testing::HasSubstr(broken.error_line));
+    EXPECT_EQ(levels.load(), 0);
+    client.close();
+    test_thread.quit();
+    EXPECT_TRUE(test_thread.wait(5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BrokenMicrophoneTest,
+    testing::Values(BrokenTestCase{"NoInputStream", false, false,
+                        "Microphone test failed: No input stream has been created\n"},
+        BrokenTestCase{"StreamsGone", true, true,
+            "Microphone test failed: Invalid stream pointer [PaErrorCode -9988]\n"}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 } // namespace

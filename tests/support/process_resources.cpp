@@ -5,6 +5,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace talvero::test {
 
@@ -53,6 +56,26 @@ std::size_t threads_named(std::string_view name)
         }
     }
     return count;
+}
+
+int current_thread_id()
+{
+    return static_cast<int>(gettid());
+}
+
+bool wait_until_thread_blocks(int thread_id, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string wchan_path = "/proc/self/task/" + std::to_string(thread_id) + "/wchan";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream wchan(wchan_path);
+        std::string waiting_in;
+        if (std::getline(wchan, waiting_in) && waiting_in.find("futex_wait") != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void reset_peak_resident_memory()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -17,6 +18,14 @@ struct ProcessResources {
 
 // How many of this process's threads bear `name`.
 [[nodiscard]] std::size_t threads_named(std::string_view name);
+
+// The kernel's id of the calling thread.
+[[nodiscard]] int current_thread_id();
+
+// Waits until the thread `thread_id` of this process sleeps in a futex wait
+// (a lock, a condition or a semaphore); false after `timeout`.
+[[nodiscard]] bool wait_until_thread_blocks(
+    int thread_id, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Starts a new peak of the resident memory (VmHWM) from the current VmRSS.
 void reset_peak_resident_memory();

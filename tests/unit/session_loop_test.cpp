@@ -1,5 +1,7 @@
 #include "platform/tasks/session_loop.h"
 
+#include "common/exceptions.h"
+
 #include <QCoroTimer>
 #include <QTimer>
 
@@ -15,6 +17,8 @@ namespace talvero::platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds wait_limit{10};
 
 // Runs the loop on a thread of its own, as the conversion worker does.
 class LoopThread {
@@ -54,24 +58,40 @@ TEST(SessionLoop, RunsTheFirstStepOnItsThreadAndTheLastStepBeforeStopping)
     LoopThread worker(loop, [&] { first.set_value(std::this_thread::get_id()); });
     EXPECT_NE(first.get_future().get(), std::this_thread::get_id());
     EXPECT_TRUE(loop.is_running());
-    loop.stop([&] { return after_a_timer(steps, false); });
+    loop.stop([&] { return after_a_timer(steps, false); }, wait_limit);
     EXPECT_EQ(steps.load(), 1); // stop() returned after the last step
     EXPECT_TRUE(worker.join());
     EXPECT_FALSE(loop.is_running());
 }
 
-TEST(SessionLoop, FailingLastStepIsRethrownAndLeavesTheLoopRunning)
+TEST(SessionLoop, FailingLastStepIsRethrownAndTheLoopStillStops)
 {
     SessionLoop loop;
     std::promise<void> first;
     std::atomic<int> steps{0};
     LoopThread worker(loop, [&] { first.set_value(); });
     first.get_future().get();
-    EXPECT_THROW(loop.stop([&] { return after_a_timer(steps, true); }), std::runtime_error);
-    EXPECT_TRUE(loop.is_running());
-    loop.stop([&] { return after_a_timer(steps, false); });
+    EXPECT_THROW(loop.stop([&] { return after_a_timer(steps, true); }, wait_limit), std::runtime_error);
     EXPECT_TRUE(worker.join());
-    EXPECT_EQ(steps.load(), 2);
+    EXPECT_EQ(steps.load(), 1);
+    EXPECT_FALSE(loop.is_running());
+}
+
+TEST(SessionLoop, LastStepThatDoesNotEndInTimeIsATimeOutAndTheLoopStillStops)
+{
+    SessionLoop loop;
+    std::promise<void> first;
+    std::promise<void> release;
+    LoopThread worker(loop, [&] { first.set_value(); });
+    first.get_future().get();
+    const auto stuck_step = [&release]() -> QCoro::Task<> {
+        release.get_future().wait();
+        co_return;
+    };
+    EXPECT_THROW(loop.stop(stuck_step, 50ms), TimeoutError);
+    release.set_value();
+    EXPECT_TRUE(worker.join());
+    EXPECT_FALSE(loop.is_running());
 }
 
 TEST(SessionLoop, StopBeforeAnArmedRunMakesItReturnAtOnce)
@@ -79,7 +99,7 @@ TEST(SessionLoop, StopBeforeAnArmedRunMakesItReturnAtOnce)
     SessionLoop loop;
     bool first_step_ran = false;
     loop.arm();
-    loop.stop([]() -> QCoro::Task<> { co_return; });
+    loop.stop([]() -> QCoro::Task<> { co_return; }, wait_limit);
     EXPECT_FALSE(loop.run([&] { first_step_ran = true; }));
     EXPECT_FALSE(first_step_ran);
 }
@@ -87,11 +107,11 @@ TEST(SessionLoop, StopBeforeAnArmedRunMakesItReturnAtOnce)
 TEST(SessionLoop, StopWithoutAnArmedRunChangesNothing)
 {
     SessionLoop loop;
-    loop.stop([]() -> QCoro::Task<> { co_return; });
+    loop.stop([]() -> QCoro::Task<> { co_return; }, wait_limit);
     std::promise<void> first;
     LoopThread worker(loop, [&] { first.set_value(); });
     first.get_future().get();
-    loop.stop([]() -> QCoro::Task<> { co_return; });
+    loop.stop([]() -> QCoro::Task<> { co_return; }, wait_limit);
     EXPECT_TRUE(worker.join());
 }
 
@@ -103,7 +123,7 @@ TEST(SessionLoop, RunsAgainAfterItStopped)
         loop.arm();
         LoopThread worker(loop, [&] { first.set_value(); });
         first.get_future().get();
-        loop.stop([]() -> QCoro::Task<> { co_return; });
+        loop.stop([]() -> QCoro::Task<> { co_return; }, wait_limit);
         EXPECT_TRUE(worker.join());
     }
 }

@@ -1,3 +1,4 @@
+#include "client/session_error_text.h"
 #include "client/signalling_channel.h"
 #include "common/exceptions.h"
 #include "raw_web_socket_server.h"
@@ -146,6 +147,53 @@ INSTANTIATE_TEST_SUITE_P(Codes, SignallingChannelClosedByTheService,
     testing::Values(RawCloseCase{"try_again_later", 1013, "", 1013},
         RawCloseCase{"private_with_reason", 4000, "Voice not available", 4000},
         RawCloseCase{"no_close_frame", std::nullopt, "", 1006}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// What a broken or hostile service may send in place of its answer: the
+// session ends as on an abnormal closure, with no byte of it in the text.
+struct BrokenServiceCase {
+    const char* name;
+    QByteArray frames;
+    friend void PrintTo(const BrokenServiceCase& broken, std::ostream* out) { *out << broken.name; }
+};
+
+QByteArray many_messages(int count)
+{
+    QByteArray frames;
+    for (int i = 0; i < count; ++i) {
+        frames += test::text_frame("{\"type\": \"unasked\"}");
+    }
+    return frames;
+}
+
+class BrokenService : public testing::TestWithParam<BrokenServiceCase> { };
+
+TEST_P(BrokenService, EndsTheSessionAsAnAbnormalClosure)
+{
+    const test::RawWebSocketServer server(test::sending(GetParam().frames));
+    SignallingChannel channel(QSslConfiguration::defaultConfiguration(), short_timeouts());
+    try {
+        test::wait_for(exchange(channel, server.address()));
+        FAIL() << "no failure";
+    } catch (const WebSocketClosedError& error) {
+        EXPECT_EQ(error.code(), 1006);
+        EXPECT_EQ(error.reason(), "");
+        EXPECT_EQ(session_error_text(std::current_exception()), "Service or network problem");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BrokenService,
+    testing::Values(BrokenServiceCase{"text_not_utf8", test::text_frame("{\"sdp\": \"\xff\"}")},
+        BrokenServiceCase{"close_reason_not_utf8", test::server_frame(0x88, QByteArray("\x0f\xa0\xc3(", 4))},
+        BrokenServiceCase{"reserved_bits", test::server_frame(0xC1, "{}")},
+        BrokenServiceCase{"unknown_opcode", test::server_frame(0x83, "{}")},
+        BrokenServiceCase{"masked_by_the_server",
+            QByteArray("\x81\x82"
+                       "abcd"
+                       "xy",
+                8)},
+        BrokenServiceCase{"continuation_without_start", test::server_frame(0x80, "{}")},
+        BrokenServiceCase{"flood_of_unasked_messages", many_messages(100)}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(SignallingChannel, NormalCloseBeforeTheAnswerIsAnOtherFailure)

@@ -1,6 +1,8 @@
 #include "audio/input_stream_generator.h"
 #include "audio/output_stream_generator.h"
 
+#include "process_resources.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,9 +206,13 @@ TEST_F(Generators, AConsumerWaitingAtAStopReceivesTheWakeUpItemAndThenTheEnd)
     q_in.put_wake_up();
     InputStreamGenerator pairs = input_generator();
     std::optional<InputPair> pair;
-    std::thread consumer([&] { pair = pairs.next(); });
+    std::atomic<int> consumer_id{0};
+    std::thread consumer([&] {
+        consumer_id = talvero::test::current_thread_id();
+        pair = pairs.next();
+    });
     await_input_renewal();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(talvero::test::wait_until_thread_blocks(consumer_id.load()));
     stop();
     consumer.join();
     ASSERT_TRUE(pair.has_value());
@@ -231,8 +237,9 @@ TEST_F(Generators, AConsumerThatMissedTheWakeUpItemStillEndsAfterAStop)
     // look at the queue: the wake-up item went to the queue it no longer sees.
     stop();
     stop_event.clear();
-    std::thread late_stop([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::thread late_stop([&, consumer_id = talvero::test::current_thread_id()] {
+        // Only once the consumer waits for the queue.
+        EXPECT_TRUE(talvero::test::wait_until_thread_blocks(consumer_id));
         stop_event.set();
     });
     EXPECT_FALSE(pairs.next().has_value());

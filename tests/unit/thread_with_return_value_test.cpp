@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,41 @@ TEST(ThreadWithReturnValue, FailingTargetCallsNoCallbackAndGivesNothing)
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(called);
     EXPECT_EQ(errors, "Exception in thread failing: boom\n");
+}
+
+// The owner going away ends a blocking target through the cancel given; a
+// thread that has ended is not cancelled.
+TEST(ThreadWithReturnValue, DestroyedWhileRunningCallsCancelFirst)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> cancels{0};
+    {
+        ThreadWithReturnValue<int> worker(
+            [&] {
+                started = true;
+                started.notify_all();
+                cancelled.wait(false);
+                return 1;
+            },
+            std::nullopt, QStringLiteral("blocked"),
+            [&] {
+                ++cancels;
+                cancelled = true;
+                cancelled.notify_all();
+            });
+        worker.start();
+        started.wait(false);
+    }
+    EXPECT_EQ(cancels, 1);
+
+    {
+        ThreadWithReturnValue<int> worker(
+            [] { return 2; }, std::nullopt, QStringLiteral("done"), [&] { ++cancels; });
+        worker.start();
+        EXPECT_EQ(worker.join(), 2);
+    }
+    EXPECT_EQ(cancels, 1);
 }
 
 } // namespace

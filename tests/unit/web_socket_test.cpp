@@ -2,7 +2,9 @@
 
 #include "raw_web_socket_server.h"
 
+#include <QCryptographicHash>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -144,12 +146,15 @@ INSTANTIATE_TEST_SUITE_P(Codes, WebSocketClosedByTheServer,
 struct HandshakeCase {
     const char* name;
     test::RawScript script;
-    const char* text;
+    std::string text;
 
     friend void PrintTo(const HandshakeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WebSocketFailedHandshake : public testing::TestWithParam<HandshakeCase> { };
+
+const std::string long_refusal = "HTTP/1.1 403 " + std::string(10000, 'x') + "\x01";
+const std::string not_an_upgrade = "The server's answer to the WebSocket handshake is not an upgrade";
 
 TEST_P(WebSocketFailedHandshake, IsAFailureWithItsText)
 {
@@ -168,8 +173,184 @@ INSTANTIATE_TEST_SUITE_P(Answers, WebSocketFailedHandshake,
     testing::Values(HandshakeCase{"not_upgraded", test::answering("HTTP/1.1 403 Forbidden"),
                         "The server refused the WebSocket connection: 403 Forbidden"},
         HandshakeCase{"wrong_accept_key", test::with_wrong_accept_key(),
-            "The server answered the WebSocket handshake with a wrong key"}),
+            "The server answered the WebSocket handshake with a wrong key"},
+        HandshakeCase{"long_refusal", test::answering(long_refusal.c_str()),
+            "The server refused the WebSocket connection: 403 " + std::string(76, 'x') + "..."},
+        HandshakeCase{
+            "no_upgrade_header", test::with_upgrade_headers("Connection: Upgrade\r\n"), not_an_upgrade},
+        HandshakeCase{"upgrade_to_another_protocol",
+            test::with_upgrade_headers("Upgrade: h2c\r\nConnection: Upgrade\r\n"), not_an_upgrade},
+        HandshakeCase{
+            "no_connection_header", test::with_upgrade_headers("Upgrade: websocket\r\n"), not_an_upgrade},
+        HandshakeCase{"connection_kept_alive",
+            test::with_upgrade_headers("Upgrade: websocket\r\nConnection: keep-alive\r\n"), not_an_upgrade}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(WebSocket, UpgradeHeadersAreTokensInAnyCase)
+{
+    const test::RawWebSocketServer server(
+        test::with_upgrade_headers("upgrade: WebSocket\r\nconnection: keep-alive, Upgrade\r\n"));
+    WebSocket socket(QSslConfiguration::defaultConfiguration());
+    const Events events(socket);
+    socket.open(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.ended(); }, wait_ms));
+    EXPECT_TRUE(events.opened) << events.reason.toStdString();
+}
+
+// Text split inside a character, a byte-order mark and a character beyond the
+// basic plane are all valid UTF-8 and arrive unchanged.
+TEST(WebSocket, ValidTextArrivesExactly)
+{
+    const test::RawWebSocketServer server(
+        test::sending(test::text_frame("\xef\xbb\xbf\xc3\xa9\xf0\x9f\x8e\xa4")
+            + test::server_frame(0x01, "\xe2\x82") + test::server_frame(0x80, "\xac")));
+    WebSocket socket(QSslConfiguration::defaultConfiguration());
+    const Events events(socket);
+    socket.open(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.ended(); }, wait_ms));
+    EXPECT_FALSE(events.failure.has_value()) << events.reason.toStdString();
+    EXPECT_EQ(events.messages,
+        (std::vector<QString>{QChar(0xFEFF) + QString::fromUtf8("\xc3\xa9\xf0\x9f\x8e\xa4"),
+            QString::fromUtf8("\xe2\x82\xac")}));
+}
+
+struct BrokenTextCase {
+    const char* name;
+    QByteArray frames;
+    friend void PrintTo(const BrokenTextCase& broken, std::ostream* out) { *out << broken.name; }
+};
+
+class WebSocketBrokenText : public testing::TestWithParam<BrokenTextCase> { };
+
+TEST_P(WebSocketBrokenText, FailsTheConnection)
+{
+    const test::RawWebSocketServer server(test::sending(GetParam().frames));
+    WebSocket socket(QSslConfiguration::defaultConfiguration());
+    const Events events(socket);
+    socket.open(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.ended(); }, wait_ms));
+    EXPECT_TRUE(events.opened);
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(events.failure, WebSocket::Failure::other);
+    EXPECT_EQ(events.reason.toStdString(), "The server sent WebSocket text that is not valid UTF-8");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WebSocketBrokenText,
+    testing::Values(BrokenTextCase{"stray_byte", test::text_frame("ok \xff")},
+        BrokenTextCase{"broken_sequence", test::text_frame("\xc3(")},
+        BrokenTextCase{"surrogate", test::text_frame("\xed\xa0\x80")},
+        BrokenTextCase{"overlong", test::text_frame("\xc0\xaf")},
+        BrokenTextCase{"beyond_unicode", test::text_frame("\xf4\x90\x80\x80")},
+        BrokenTextCase{
+            "cut_off_at_the_end", test::server_frame(0x01, "\xe2") + test::server_frame(0x80, "\x82")},
+        BrokenTextCase{"close_reason", test::server_frame(0x88, QByteArray("\x03\xe8\xff", 3))}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A server that sends a flood of pings, then "done", while it reads nothing,
+// until start_reading(): then it counts the pongs before the client's first
+// text message.
+class PingFlooder {
+public:
+    static constexpr int pings = 100000;
+
+    PingFlooder()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            peer_.reset(server_.nextPendingConnection());
+            // Reading stops once a little is buffered, so the kernel's
+            // buffers fill and the client's pongs pile up on its side.
+            peer_->setReadBufferSize(1024);
+            QObject::connect(peer_.get(), &QTcpSocket::readyRead, [this] { on_bytes(); });
+        });
+    }
+
+    [[nodiscard]] QUrl address() const { return address_on(server_.serverPort()); }
+
+    void start_reading()
+    {
+        reading_ = true;
+        peer_->setReadBufferSize(0);
+        on_bytes();
+    }
+
+    int pongs = 0;
+    bool text_seen = false;
+
+private:
+    void on_bytes()
+    {
+        if (!answered_) {
+            request_ += peer_->readAll();
+            if (request_.contains("\r\n\r\n")) {
+                answer();
+            }
+            return;
+        }
+        if (!reading_) {
+            return;
+        }
+        received_ += peer_->readAll();
+        // Client frames: two header bytes (short lengths only), a mask, the payload.
+        while (!text_seen && received_.size() >= 6) {
+            const auto length = static_cast<qsizetype>(static_cast<std::uint8_t>(received_[1]) & 0x7FU);
+            if (received_.size() < 6 + length) {
+                break;
+            }
+            const auto opcode = static_cast<std::uint8_t>(received_[0]) & 0x0FU;
+            pongs += opcode == 0xA ? 1 : 0;
+            text_seen = opcode == 0x1;
+            received_.remove(0, 6 + length);
+        }
+    }
+
+    void answer()
+    {
+        answered_ = true;
+        QByteArray key;
+        for (const QByteArray& line : request_.split('\n')) {
+            if (line.toLower().startsWith("sec-websocket-key:")) {
+                key = line.mid(18).trimmed();
+            }
+        }
+        const QByteArray keyed = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        const QByteArray accept = QCryptographicHash::hash(keyed, QCryptographicHash::Sha1).toBase64();
+        QByteArray flood = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Accept: "
+            + accept + "\r\n\r\n";
+        const QByteArray ping = test::server_frame(0x89, QByteArray(125, 'p'));
+        for (int i = 0; i < pings; ++i) {
+            flood += ping;
+        }
+        peer_->write(flood + test::text_frame("done"));
+    }
+
+    QTcpServer server_;
+    std::unique_ptr<QTcpSocket> peer_;
+    QByteArray request_;
+    QByteArray received_;
+    bool answered_ = false;
+    bool reading_ = false;
+};
+
+// A server that pings without reading cannot make the client buffer its
+// pongs without end: some go unanswered, and the connection goes on.
+TEST(WebSocket, PongsOfAServerThatDoesNotReadAreBounded)
+{
+    PingFlooder server;
+    WebSocket socket(QSslConfiguration::defaultConfiguration());
+    const Events events(socket);
+    socket.open(server.address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.messages.empty() || events.ended(); }, 60000));
+    ASSERT_EQ(events.messages, std::vector<QString>{QStringLiteral("done")});
+
+    socket.send_text(QStringLiteral("after"));
+    server.start_reading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.text_seen || events.ended(); }, 60000));
+    EXPECT_TRUE(server.text_seen);
+    EXPECT_GT(server.pongs, 0);
+    EXPECT_LT(server.pongs, PingFlooder::pings);
+}
 
 TEST(WebSocket, RefusedConnectionIsToldApart)
 {

@@ -64,6 +64,69 @@ TEST(ParseJson, MalformedTextIsAnInvalidValueWithTheReadersMessage)
     EXPECT_THROW((void)parse_json("\"\xff\""), InvalidValueError);
 }
 
+std::string nested_arrays(std::size_t levels)
+{
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+std::string wide_characters(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "\xc3\xa9";
+    }
+    return text;
+}
+
+struct RefusedText {
+    const char* name;
+    std::string text;
+    const char* message_start;
+    friend void PrintTo(const RefusedText& refused, std::ostream* out) { *out << refused.name; }
+};
+
+class ParseJsonRefuses : public testing::TestWithParam<RefusedText> { };
+
+// Every failure of the reader is an invalid value, and its text stays short
+// whatever the reply put into it.
+TEST_P(ParseJsonRefuses, AsAnInvalidValueWithAShortText)
+{
+    try {
+        (void)parse_json(GetParam().text);
+        FAIL() << "parsed";
+    } catch (const InvalidValueError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(GetParam().message_start, 0), 0U) << message;
+        EXPECT_LE(message.size(), 210U);
+        EXPECT_NO_THROW((void)to_wire_json(Json(message))) << "cut inside a character";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseJsonRefuses,
+    testing::Values(RefusedText{"NestedSixtyThousandLevels", nested_arrays(60000),
+                        "JSON text nested deeper than 64 levels"},
+        RefusedText{"NestedSixtyFiveLevels", "{\"a\": " + nested_arrays(64) + "}",
+            "JSON text nested deeper than 64 levels"},
+        RefusedText{"NumberOutOfRange", R"({"expiresIn": 1e400})", "[json.exception.out_of_range.406]"},
+        RefusedText{"LongBrokenString", "\"" + std::string(100000, 'a') + "\x01\"",
+            "[json.exception.parse_error.101]"},
+        RefusedText{"LongBrokenStringOfWideCharacters", "\"" + wide_characters(50000) + "\x01\"",
+            "[json.exception.parse_error.101]"},
+        RefusedText{"LongBrokenStringOfWideCharactersShifted", "\"a" + wide_characters(50000) + "\x01\"",
+            "[json.exception.parse_error.101]"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(ParseJson, SixtyFourLevelsAreRead)
+{
+    Json value = parse_json(nested_arrays(64));
+    for (int level = 1; level < 64; ++level) {
+        ASSERT_EQ(value.size(), 1U) << level;
+        value = Json(value[0]);
+    }
+    EXPECT_TRUE(value.is_array());
+    EXPECT_TRUE(value.empty());
+}
+
 TEST(ParseJson, KeepsMemberOrder)
 {
     EXPECT_EQ(to_wire_json(parse_json(R"({"z":1,"a":{"y":2,"b":3}})")), R"({"z": 1, "a": {"y": 2, "b": 3}})");

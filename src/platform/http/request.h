@@ -4,6 +4,7 @@
 #include "platform/http/response.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,11 +32,16 @@ struct Request;
 // "Authorization" header.
 using Authenticator = std::function<void(Request&)>;
 
+// Replies of the API calls are small; a larger one is refused before it can
+// fill the memory. A download of known larger content raises its own cap.
+constexpr std::size_t default_largest_reply_bytes = 4 * 1024 * 1024;
+
 struct RequestOptions {
     Headers headers;
     Headers params; // query keys, percent-encoded onto the address
     Authenticator auth;
     Timeouts timeouts;
+    std::size_t largest_reply_bytes = default_largest_reply_bytes;
 };
 
 struct Request {

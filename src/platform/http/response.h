@@ -17,7 +17,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct Response {
     long status = 0;
     std::string reason; // the reason phrase of the status line
-    std::string url; // the address that answered, after redirects
+    std::string url; // the address that answered
     Headers headers;
     std::string body;
 

@@ -65,12 +65,30 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
+// The header block of a reply is bounded as its body is.
+constexpr std::size_t largest_header_bytes = 64 * 1024;
+
+// What arrives of one reply, and whether it outgrew its caps. Returning less
+// than was given from a libcurl callback ends the transfer.
+struct Reception {
+    Response reply;
+    std::size_t largest_body_bytes = 0;
+    std::size_t header_bytes = 0;
+    bool too_large = false;
+};
+
 // Collects the status line's reason phrase and the header fields of the
-// final reply (a redirect or an interim reply starts them anew).
+// final reply (an interim reply starts them anew).
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
-    auto& reply = *static_cast<Response*>(user);
+    auto& reception = *static_cast<Reception*>(user);
     const std::string_view line(data, size * count);
+    reception.header_bytes += line.size();
+    if (reception.header_bytes > largest_header_bytes) {
+        reception.too_large = true;
+        return 0;
+    }
+    Response& reply = reception.reply;
     if (line.starts_with("HTTP/")) {
         reply.headers.clear();
         const auto status_end = line.find(' ', line.find(' ') + 1);
@@ -79,13 +97,23 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         reply.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
-    return size * count;
+    return line.size();
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
-    static_cast<Response*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& reception = *static_cast<Reception*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > reception.largest_body_bytes - reception.reply.body.size()) {
+        reception.too_large = true;
+        return 0;
+    }
+    try {
+        reception.reply.body.append(data, bytes);
+    } catch (...) {
+        return 0; // out of memory: libcurl ends the transfer with a write error
+    }
+    return bytes;
 }
 
 bool connection_was_made(CURL* handle, std::string_view url)
@@ -96,6 +124,12 @@ bool connection_was_made(CURL* handle, std::string_view url)
     curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &handshaken);
     const bool secure = url.starts_with("https:");
     return connected > 0 && (!secure || handshaken > 0);
+}
+
+[[noreturn]] void throw_too_large(std::size_t largest_body_bytes)
+{
+    throw InvalidValueError(
+        "The reply is larger than the limit of " + std::to_string(largest_body_bytes) + " bytes");
 }
 
 [[noreturn]] void throw_failure(CURL* handle, CURLcode code, const std::string& url, const char* detail)
@@ -232,15 +266,15 @@ Response Session::send(
         header_list.reset(extended);
     }
 
-    Response reply;
+    Reception reception;
+    reception.largest_body_bytes = options.largest_reply_bytes;
     std::array<char, CURL_ERROR_SIZE> detail{};
     set_option(easy, CURLOPT_URL, request.url.c_str());
     set_option(easy, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str());
     set_option(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set_option(easy, CURLOPT_HTTPHEADER, header_list.get());
     set_option(easy, CURLOPT_NOSIGNAL, 1L);
-    set_option(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    set_option(easy, CURLOPT_MAXREDIRS, 30L);
+    set_option(easy, CURLOPT_FOLLOWLOCATION, 0L);
     set_option(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     set_option(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca_bundle_.empty()) {
@@ -250,22 +284,29 @@ Response Session::send(
     set_option(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeouts.whole_request.count()));
     set_option(easy, CURLOPT_ERRORBUFFER, detail.data());
     set_option(easy, CURLOPT_HEADERFUNCTION, &on_header);
-    set_option(easy, CURLOPT_HEADERDATA, &reply);
+    set_option(easy, CURLOPT_HEADERDATA, &reception);
     set_option(easy, CURLOPT_WRITEFUNCTION, &on_body);
-    set_option(easy, CURLOPT_WRITEDATA, &reply);
+    set_option(easy, CURLOPT_WRITEDATA, &reception);
+    // Refuses at once a reply that announces a larger body.
+    set_option(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reception.largest_body_bytes));
     if (request.body) {
         set_option(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->data.size()));
         set_option(easy, CURLOPT_POSTFIELDS, request.body->data.c_str());
     }
 
     if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK) {
+        if (reception.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+            throw_too_large(reception.largest_body_bytes);
+        }
         throw_failure(easy, code, request.url, detail.data());
     }
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
-    char* effective_url = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url);
-    reply.url = effective_url != nullptr ? effective_url : request.url;
-    return reply;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reception.reply.status);
+    if (reception.reply.status >= 300 && reception.reply.status < 400 && reception.reply.header("Location")) {
+        throw InvalidValueError(
+            "The server redirected the request to another address, which is not followed");
+    }
+    reception.reply.url = request.url;
+    return std::move(reception.reply);
 }
 
 } // namespace talvero::http

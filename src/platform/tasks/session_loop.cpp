@@ -1,5 +1,9 @@
 #include "platform/tasks/session_loop.h"
 
+#include "common/exceptions.h"
+
+#include <fmt/format.h>
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
@@ -12,20 +16,24 @@ namespace talvero::platform {
 
 namespace {
 
-// Runs the last step, hands its outcome over and, when it succeeded, ends
-// the loop after the current step.
+// Runs the last step, ends the loop after the current step and hands the
+// step's outcome over.
 QCoro::Task<> settle(
     SessionLoop::LastStep last_step, std::shared_ptr<std::promise<void>> outcome, QEventLoop* loop)
 {
+    std::exception_ptr failure;
     try {
         QCoro::Task<> step = last_step();
         co_await step;
     } catch (...) {
-        outcome->set_exception(std::current_exception());
-        co_return;
+        failure = std::current_exception();
     }
     QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
-    outcome->set_value();
+    if (failure) {
+        outcome->set_exception(failure);
+    } else {
+        outcome->set_value();
+    }
 }
 
 } // namespace
@@ -64,7 +72,7 @@ bool SessionLoop::is_running() const
     return loop_ != nullptr;
 }
 
-void SessionLoop::stop(const LastStep& last_step)
+void SessionLoop::stop(const LastStep& last_step, std::chrono::milliseconds wait_limit)
 {
     auto outcome = std::make_shared<std::promise<void>>();
     auto finished = outcome->get_future();
@@ -77,6 +85,15 @@ void SessionLoop::stop(const LastStep& last_step)
         QMetaObject::invokeMethod(
             context_, [last_step, outcome, loop = loop_] { settle(last_step, outcome, loop); },
             Qt::QueuedConnection);
+    }
+    if (finished.wait_for(wait_limit) == std::future_status::timeout) {
+        // The step is left behind; the session still has to end.
+        const std::scoped_lock lock(mutex_);
+        if (loop_ != nullptr) {
+            QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        throw TimeoutError(
+            fmt::format("The session's last step did not end within {} ms", wait_limit.count()));
     }
     try {
         finished.get();

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -36,10 +37,11 @@ public:
     [[nodiscard]] bool is_running() const;
 
     // From another thread: runs `last_step` on the loop, waits here for its
-    // end, then lets the loop stop after its current step. A failure of
-    // `last_step` is rethrown here and leaves the loop running. When the
-    // loop is not running, only cancels an armed run.
-    void stop(const LastStep& last_step);
+    // end (at most `wait_limit`), then lets the loop stop after its current
+    // step. The loop stops whatever the last step's outcome: a failure of it
+    // is rethrown here, and TimeoutError tells that it had not ended in time.
+    // When the loop is not running, only cancels an armed run.
+    void stop(const LastStep& last_step, std::chrono::milliseconds wait_limit);
 
 private:
     mutable std::mutex mutex_;

@@ -21,8 +21,7 @@ namespace talvero::platform {
 // Thrown into an operation whose blocking call the runner dropped at close:
 // it unwinds the operation without running the rest of it. Not derived from
 // std::exception, so that only an operation's outermost guard sees it.
-struct CallDropped {
-};
+struct CallDropped { };
 
 // Runs asynchronous operations on the event loop of the thread that created
 // it (the GUI thread). An operation is a coroutine: its first step runs at
@@ -39,13 +38,11 @@ public:
     TaskRunner& operator=(TaskRunner&&) = delete;
     ~TaskRunner();
 
-    template <typename Result>
-    class Call;
+    template <typename Result> class Call;
 
     // The blocking `work` on the pool; co_await gives its result or rethrows
     // its failure on the runner's thread.
-    template <std::invocable Work>
-    [[nodiscard]] Call<std::invoke_result_t<Work>> call(Work work)
+    template <std::invocable Work> [[nodiscard]] Call<std::invoke_result_t<Work>> call(Work work)
     {
         return Call<std::invoke_result_t<Work>>(*this, std::move(work));
     }
@@ -57,14 +54,10 @@ public:
     // A plain callable for a signal connection: each call starts the
     // operation with the signal's arguments (taken by value: the operation
     // outlives the call).
-    template <typename Operation>
-    [[nodiscard]] auto bind(Operation operation)
+    template <typename Operation> class Bound;
+    template <typename Operation> [[nodiscard]] Bound<Operation> bind(Operation operation)
     {
-        return [this, operation = std::move(operation)]<typename... Arguments>(Arguments... arguments)
-                   requires std::invocable<const Operation&, Arguments...>
-        {
-            start([&operation, &arguments...] { return operation(arguments...); });
-        };
+        return Bound<Operation>(*this, std::move(operation));
     }
 
     // Waits for the blocking calls under way, resumes their operations, and
@@ -93,12 +86,31 @@ private:
     QThreadPool pool_;
     QObject context_; // lives in the runner's thread; resumptions are queued to it
     mutable std::mutex mutex_;
-    bool closed_ = false;                          // guarded by mutex_
-    std::vector<std::shared_ptr<Pending>> calls_;  // not yet resumed; guarded by mutex_
+    bool closed_ = false; // guarded by mutex_
+    std::vector<std::shared_ptr<Pending>> calls_; // not yet resumed; guarded by mutex_
 };
 
-template <typename Result>
-class TaskRunner::Call {
+template <typename Operation> class TaskRunner::Bound {
+public:
+    Bound(TaskRunner& runner, Operation operation)
+        : runner_(&runner)
+        , operation_(std::move(operation))
+    {
+    }
+
+    template <typename... Arguments>
+    requires std::invocable<const Operation&, Arguments...>
+    void operator()(Arguments... arguments) const
+    {
+        runner_->start([this, &arguments...] { return operation_(arguments...); });
+    }
+
+private:
+    TaskRunner* runner_;
+    Operation operation_;
+};
+
+template <typename Result> class TaskRunner::Call {
 public:
     template <typename Work>
     Call(TaskRunner& runner, Work work)

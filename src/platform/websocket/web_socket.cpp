@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <utility>
 
@@ -13,6 +14,17 @@ namespace {
 constexpr qsizetype largest_handshake_bytes = 16 * 1024;
 // Control frames carry at most this much (RFC 6455, 5.5).
 constexpr std::uint64_t largest_control_payload_bytes = 125;
+// A server that pings without reading the pongs cannot grow the write buffer
+// past this: further pings go unanswered until it reads again (RFC 6455
+// allows answering only the latest ping).
+constexpr qint64 largest_unsent_pong_bytes = 64 * 1024;
+// How much of the server's own words an error text quotes.
+constexpr qsizetype largest_quoted_bytes = 80;
+
+// Close codes of a connection that this side ends (RFC 6455, 7.4.1).
+constexpr std::uint16_t protocol_error = 1002;
+constexpr std::uint16_t invalid_payload = 1007;
+constexpr std::uint16_t message_too_big = 1009;
 
 QByteArray accept_key_for(const QByteArray& key)
 {
@@ -42,6 +54,56 @@ bool is_control(std::uint8_t opcode)
 QString unreadable_frame_text()
 {
     return QStringLiteral("The server sent a WebSocket frame that cannot be read");
+}
+
+QString invalid_text_text()
+{
+    return QStringLiteral("The server sent WebSocket text that is not valid UTF-8");
+}
+
+// The text of UTF-8 bytes, or no value when they are not valid UTF-8 (RFC
+// 6455, 8.1). A leading byte-order mark is content here, not a marker.
+std::optional<QString> decoded_utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// A short, printable quote of what a server sent, for an error text.
+QString quoted(const QByteArray& bytes)
+{
+    QString text;
+    for (const char byte : bytes.left(largest_quoted_bytes)) {
+        text += byte >= ' ' && byte <= '~' ? QLatin1Char(byte) : QLatin1Char('?');
+    }
+    if (bytes.size() > largest_quoted_bytes) {
+        text += QStringLiteral("...");
+    }
+    return text;
+}
+
+QByteArray close_payload(std::uint16_t code)
+{
+    QByteArray payload;
+    payload.append(static_cast<char>(code >> 8U));
+    payload.append(static_cast<char>(code & 0xFFU));
+    return payload;
+}
+
+// Whether a header's comma-separated value holds `token`, in any case.
+bool has_token(const QByteArray& value, QByteArrayView token)
+{
+    for (const QByteArray& item : value.split(',')) {
+        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -136,15 +198,32 @@ bool WebSocket::read_handshake()
     if (!status_line.startsWith("HTTP/1.1 ") || status_parts.value(1) != "101") {
         fail(Failure::other,
             QStringLiteral("The server refused the WebSocket connection: ")
-                + QString::fromLatin1(status_line.mid(status_line.indexOf(' ') + 1)));
+                + quoted(status_line.mid(status_line.indexOf(' ') + 1)));
         return false;
     }
     QByteArray accept;
+    QByteArray upgrade;
+    QByteArray connection;
     for (const QByteArray& line : lines) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-accept") {
-            accept = line.mid(colon + 1).trimmed();
+        if (colon <= 0) {
+            continue;
         }
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "sec-websocket-accept") {
+            accept = value;
+        } else if (name == "upgrade") {
+            upgrade = value;
+        } else if (name == "connection") {
+            connection = value;
+        }
+    }
+    // RFC 6455, 4.1: an answer that does not upgrade to WebSocket is refused.
+    if (!has_token(upgrade, "websocket") || !has_token(connection, "upgrade")) {
+        fail(Failure::other,
+            QStringLiteral("The server's answer to the WebSocket handshake is not an upgrade"));
+        return false;
     }
     if (accept != accept_key_for(key_)) {
         fail(Failure::other, QStringLiteral("The server answered the WebSocket handshake with a wrong key"));
@@ -184,8 +263,12 @@ qsizetype WebSocket::read_frame(QByteArrayView pending)
     const bool masked = (second & 0x80U) != 0;
     const bool bad_control
         = is_control(opcode) && (!final_fragment || length > largest_control_payload_bytes);
-    if (reserved_bits || masked || bad_control || length > std::uint64_t{largest_message_bytes}) {
-        fail(Failure::other, unreadable_frame_text());
+    if (reserved_bits || masked || bad_control) {
+        fail_connection(protocol_error, unreadable_frame_text());
+        return 0;
+    }
+    if (length > std::uint64_t{largest_message_bytes}) {
+        fail_connection(message_too_big, unreadable_frame_text());
         return 0;
     }
     const auto payload_bytes = static_cast<qsizetype>(length);
@@ -203,18 +286,25 @@ void WebSocket::handle_frame(std::uint8_t opcode, bool final_fragment, const QBy
     case Opcode::text:
     case Opcode::binary: handle_data(opcode, final_fragment, payload); return;
     case Opcode::close: handle_close(payload); return;
-    case Opcode::ping: send_frame(Opcode::pong, payload); return;
+    case Opcode::ping:
+        if (socket_.bytesToWrite() <= largest_unsent_pong_bytes) {
+            send_frame(Opcode::pong, payload);
+        }
+        return;
     case Opcode::pong: return;
     }
-    fail(Failure::other, unreadable_frame_text());
+    fail_connection(protocol_error, unreadable_frame_text());
 }
 
 void WebSocket::handle_data(std::uint8_t opcode, bool final_fragment, const QByteArray& payload)
 {
     const bool continues = static_cast<Opcode>(opcode) == Opcode::continuation;
-    if (continues != fragmented_opcode_.has_value()
-        || fragments_.size() + payload.size() > largest_message_bytes) {
-        fail(Failure::other, unreadable_frame_text());
+    if (continues != fragmented_opcode_.has_value()) {
+        fail_connection(protocol_error, unreadable_frame_text());
+        return;
+    }
+    if (fragments_.size() + payload.size() > largest_message_bytes) {
+        fail_connection(message_too_big, unreadable_frame_text());
         return;
     }
     if (!continues) {
@@ -226,21 +316,34 @@ void WebSocket::handle_data(std::uint8_t opcode, bool final_fragment, const QByt
     }
     const QByteArray message = std::exchange(fragments_, {});
     // Binary messages have no use here and are dropped.
-    if (std::exchange(fragmented_opcode_, std::nullopt) == Opcode::text && state_ == State::open) {
-        Q_EMIT text_received(QString::fromUtf8(message));
+    if (std::exchange(fragmented_opcode_, std::nullopt) != Opcode::text) {
+        return;
+    }
+    std::optional<QString> text = decoded_utf8(message);
+    if (!text) {
+        fail_connection(invalid_payload, invalid_text_text());
+        return;
+    }
+    if (state_ == State::open) {
+        Q_EMIT text_received(*text);
     }
 }
 
 void WebSocket::handle_close(const QByteArray& payload)
 {
     if (payload.size() == 1) {
-        fail(Failure::other, unreadable_frame_text());
+        fail_connection(protocol_error, unreadable_frame_text());
+        return;
+    }
+    std::optional<QString> reason = decoded_utf8(payload.mid(2));
+    if (!reason) {
+        fail_connection(invalid_payload, invalid_text_text());
         return;
     }
     received_code_ = payload.isEmpty()
         ? no_status_received
         : static_cast<std::uint16_t>((byte_at(payload, 0) << 8U) | byte_at(payload, 1));
-    received_reason_ = QString::fromUtf8(payload.mid(2));
+    received_reason_ = *std::move(reason);
     if (state_ == State::open) {
         // Answered with the same code, as RFC 6455 (5.5.1) asks.
         send_frame(Opcode::close, payload.left(2));
@@ -263,9 +366,7 @@ void WebSocket::close(std::uint16_t code, const QString& reason)
     if (state_ != State::open) {
         return;
     }
-    QByteArray payload;
-    payload.append(static_cast<char>(code >> 8U));
-    payload.append(static_cast<char>(code & 0xFFU));
+    QByteArray payload = close_payload(code);
     payload.append(reason.toUtf8().left(static_cast<qsizetype>(largest_control_payload_bytes) - 2));
     send_frame(Opcode::close, payload);
     state_ = State::closing;
@@ -329,6 +430,17 @@ void WebSocket::finish()
     }
     state_ = State::closed;
     Q_EMIT closed(received_code_, received_reason_);
+}
+
+void WebSocket::fail_connection(std::uint16_t code, const QString& text)
+{
+    // The close frame tells the server why, if it still listens; nothing
+    // waits for its answer.
+    if (state_ == State::open) {
+        send_frame(Opcode::close, close_payload(code));
+        socket_.flush();
+    }
+    fail(Failure::other, text);
 }
 
 void WebSocket::fail(Failure failure, const QString& text)

@@ -24,7 +24,8 @@ class WebSocket final : public QObject {
 public:
     enum class Failure {
         refused, // the host refused the TCP connection
-        other, // anything else: name lookup, TLS, handshake, a broken frame
+        other, // anything else: name lookup, TLS, handshake, a broken frame,
+               // text that is not UTF-8
     };
 
     static constexpr std::uint16_t normal_closure = 1000;
@@ -83,6 +84,8 @@ private:
     void handle_close(const QByteArray& payload);
     void send_frame(Opcode opcode, const QByteArray& payload);
     void finish();
+    // Ends an open connection that broke the protocol (RFC 6455, 7.1.7).
+    void fail_connection(std::uint16_t code, const QString& text);
     void fail(Failure failure, const QString& text);
 
     QSslSocket socket_;

@@ -3,10 +3,11 @@
 //   follow       opens URL, follows its redirect to the loopback server
 //   preconnect   the same, with an idle connection to the loopback server
 //                opened first, as browsers open some ahead of time
-//   forge-state  the same as follow, with the redirect's state replaced
+//   forge-state  the same as follow, after a request with the redirect's state
+//                replaced, as another page could send
 //   deny         the same as follow, with the redirect saying the user refused
 //   close        does nothing, as a user who closes the browser
-// Writes the status and text of the page it was shown to PAGE_FILE.
+// Writes the status and text of each page it was shown to PAGE_FILE.
 
 const fs = require('node:fs');
 const net = require('node:net');
@@ -30,13 +31,19 @@ async function main() {
     return;
   }
   const redirect = new URL(location);
-  if (mode === 'forge-state') redirect.searchParams.set('state', 'forged-state');
+  let shown = '';
+  if (mode === 'forge-state') {
+    const forged = new URL(redirect);
+    forged.searchParams.set('state', 'forged-state');
+    const refusal = await fetch(forged, { redirect: 'manual' });
+    shown = `${refusal.status}\n${await refusal.text()}\n`;
+  }
   if (mode === 'deny') {
     redirect.searchParams.delete('code');
     redirect.searchParams.set('error', 'access_denied');
   }
   const page = await fetch(redirect, { redirect: 'manual' });
-  fs.writeFileSync(pageFile, `${page.status}\n${await page.text()}`);
+  fs.writeFileSync(pageFile, `${shown}${page.status}\n${await page.text()}`);
   if (idle) idle.destroy();
 }
 

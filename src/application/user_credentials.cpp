@@ -1,0 +1,89 @@
+#include "application/user_credentials.h"
+
+#include "common/utils.h"
+
+#include <QSettings>
+
+#include <exception>
+#include <iostream>
+#include <utility>
+
+namespace talvero {
+namespace {
+
+const QString username_key = QStringLiteral("settings/username");
+
+// Store failures go to standard output, not to the log. Their texts never
+// hold a password.
+void report_failure(std::string_view prefix, std::string_view text)
+{
+    std::cout << prefix << ' ' << text << std::endl;
+}
+
+// Runs `operation` and reports any failure after `prefix`; true when it succeeded.
+template <typename Operation> bool reporting_failures(std::string_view prefix, Operation&& operation) noexcept
+{
+    try {
+        std::forward<Operation>(operation)();
+        return true;
+    } catch (const std::exception& failure) {
+        report_failure(prefix, failure.what());
+    } catch (...) {
+        report_failure(prefix, "unknown failure");
+    }
+    return false;
+}
+
+void log_warning(const std::string& text)
+{
+    static const auto logger = get_logger("application");
+    SPDLOG_LOGGER_WARN(logger, "{}", text);
+}
+
+} // namespace
+
+UserCredentials::UserCredentials(QSettings& settings_store)
+    : UserCredentials(settings_store, credentials::make_system_credential_store())
+{
+}
+
+UserCredentials::UserCredentials(
+    QSettings& settings_store, std::unique_ptr<credentials::CredentialStore> store)
+    : settings(settings_store)
+    , store_(std::move(store))
+    , layout_(*store_, &log_warning)
+{
+}
+
+UserCredentials::~UserCredentials() = default;
+
+QVariantList UserCredentials::load()
+{
+    const QString username = settings.value(username_key, QString()).toString();
+    QString password;
+    if (!username.isEmpty()) {
+        reporting_failures("Unable to load credentials. ", [&] {
+            password = QString::fromStdU16String(
+                layout_.get(keyring_service_name, username.toStdU16String()).value_or(std::u16string()));
+        });
+    }
+    if (username.isEmpty() || password.isEmpty()) {
+        return {QString(), QString()};
+    }
+    return {username, password};
+}
+
+void UserCredentials::save(const QString& username, const QString& password)
+{
+    settings.setValue(username_key, username);
+    reporting_failures("Unable to save credentials. ",
+        [&] { layout_.set(keyring_service_name, username.toStdU16String(), password.toStdU16String()); });
+}
+
+void UserCredentials::remove(const QString& username)
+{
+    reporting_failures("Unable to delete credentials. ",
+        [&] { layout_.remove(keyring_service_name, username.toStdU16String()); });
+}
+
+} // namespace talvero

@@ -1,0 +1,199 @@
+#include "application/talvero_application.h"
+#include "backend_support/backend_fixture.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace talvero::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+TEST_F(Backend, BeforeTheFirstSignInNothingRunsAndClosingKeepsTheSavedChoices)
+{
+    QSettings().setValue(QStringLiteral("settings/language"), QStringLiteral("multi_language"));
+    QSettings().setValue(QStringLiteral("settings/voice"), QStringLiteral("elena"));
+    EXPECT_EQ(backend->username(), QString());
+    EXPECT_EQ(backend->version(), QStringLiteral("0.1.0.0"));
+    EXPECT_FALSE(backend->conversion().conversion_running());
+    EXPECT_FALSE(backend->accounts().token_refresher().isActive());
+    backend->close();
+    EXPECT_EQ(
+        QSettings().value(QStringLiteral("settings/language")).toString(), QStringLiteral("multi_language"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings/voice")).toString(), QStringLiteral("elena"));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings/conversion_type")));
+}
+
+TEST_F(Backend, SignInLoadsTheSavedChoicesInTheChainsOrderThenAnswersTrue)
+{
+    QSettings().setValue(QStringLiteral("settings/language"), QStringLiteral("multi_language"));
+    QSettings().setValue(QStringLiteral("settings/voice"), QStringLiteral("elena"));
+    verified_account(email);
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    EXPECT_EQ(events->only({"signalConversionTypeChanged", "signalLanguageChanged", "signalVoiceListChanged",
+                  "signalVoiceChanged", "signalGenderChanged", "signalUsernameChanged", "signalLogin"}),
+        // A page receives each signal after the backend's own receivers of it
+        // have run: the language reaches it after the voice list, the voice
+        // and the gender that the language change set.
+        (Events{"signalConversionTypeChanged(convert_whisper)", "signalGenderChanged(male)",
+            "signalVoiceChanged(dmitri)", "signalVoiceListChanged([dmitri,elena])",
+            "signalLanguageChanged(multi_language)", "signalGenderChanged(female)",
+            "signalVoiceChanged(elena)", "signalUsernameChanged(" + email + ")", "signalLogin(true)"}));
+    const auto devices = events->only({"signalDeviceNameInUpdated", "signalDeviceNameOutUpdated"});
+    ASSERT_EQ(devices.size(), 2U);
+    // The host's default devices are marked with "*".
+    EXPECT_TRUE(devices[0].starts_with("signalDeviceNameInUpdated(* ")) << devices[0];
+    EXPECT_TRUE(devices[1].starts_with("signalDeviceNameOutUpdated(* ")) << devices[1];
+
+    QtClient& client = backend->client();
+    EXPECT_EQ(client.conversion_type(), "convert_whisper");
+    EXPECT_EQ(client.language(), "multi_language");
+    EXPECT_EQ(client.voice(), "elena");
+    EXPECT_EQ(client.gender(), "female");
+    EXPECT_EQ(client.token(), backend->authhub().token());
+    EXPECT_TRUE(backend->voice_settings_changed());
+    EXPECT_TRUE(backend->accounts().token_refresher().isActive());
+    EXPECT_EQ(backend->accounts().token_refresher().interval(),
+        std::chrono::milliseconds(3600s - application::AccountFlows::refresh_lead).count());
+    EXPECT_EQ(backend->username(), QString::fromStdString(email));
+}
+
+TEST_F(Backend, ARefusedPasswordShowsTheHubsTextBeforeTheAnswer)
+{
+    verified_account(email);
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(other_password));
+    const Events answer = events->only({"signalLoginError", "signalLogin"});
+    ASSERT_EQ(answer.size(), 2U);
+    EXPECT_TRUE(answer[0].starts_with("signalLoginError(<p align=\"center\">")) << answer[0];
+    EXPECT_EQ(answer[1], "signalLogin(false)");
+    EXPECT_FALSE(backend->accounts().token_refresher().isActive());
+}
+
+TEST_F(Backend, SignUpWithADifferingConfirmationAnswersFalseThenShowsWhy)
+{
+    backend->check_sign_up(QString::fromStdString(email), QString::fromUtf8(account_password),
+        QString::fromUtf8(other_password));
+    EXPECT_EQ(events->all(),
+        (Events{
+            "signalSignUp(false)", "signalSignUpError(" + paragraph("Password confirmation error") + ")"}));
+    EXPECT_FALSE(backend->authhub().logged());
+}
+
+TEST_F(Backend, SignUpThenTheVerificationPollSetsUpOnceTheAddressIsVerified)
+{
+    const QString password = QString::fromUtf8(account_password);
+    backend->check_sign_up(QString::fromStdString(email), password, password);
+    EXPECT_EQ(events->all(), (Events{"signalSignUp(true)"}));
+    EXPECT_EQ(backend->client().token(), backend->authhub().token());
+    EXPECT_TRUE(backend->accounts().token_refresher().isActive()) << "the poll's token is kept fresh";
+
+    backend->check_email_verified();
+    backend->check_email_verified();
+    EXPECT_EQ(events->only({"signalEMailVerified", "signalLanguageChanged"}),
+        (Events{"signalEMailVerified(false)", "signalEMailVerified(false)"}));
+
+    identity_emulator::verify_email(email);
+    backend->check_email_verified();
+    EXPECT_EQ(events->only({"signalEMailVerified", "signalLanguageChanged"}),
+        (Events{"signalEMailVerified(false)", "signalEMailVerified(false)", "signalLanguageChanged(english)",
+            "signalEMailVerified(true)"}));
+}
+
+TEST_F(Backend, AResetIsAnsweredTrue)
+{
+    verified_account(email);
+    backend->reset_password(QString::fromStdString(email));
+    EXPECT_EQ(events->all(), (Events{"signalResetPassword(true)"}));
+    EXPECT_EQ(identity_emulator::count_codes(email, "PASSWORD_RESET"), 1);
+}
+
+TEST_F(Backend, SignOutSavesTheChoicesThatTheNextSignInLoads)
+{
+    sign_in();
+    backend->set_voice(QStringLiteral("ben"));
+    backend->logout();
+    EXPECT_FALSE(backend->accounts().token_refresher().isActive());
+    EXPECT_FALSE(backend->authhub().logged());
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings/voice")).toString(), QStringLiteral("ben"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings/language")).toString(), QStringLiteral("english"));
+
+    events->clear();
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    EXPECT_EQ(events->only({"signalVoiceChanged", "signalLogin"}),
+        (Events{"signalVoiceChanged(anna)", "signalVoiceChanged(ben)", "signalLogin(true)"}));
+    EXPECT_TRUE(backend->accounts().token_refresher().isActive());
+}
+
+TEST_F(Backend, DeletionShowsItsNoticeOnTheSignInPageBeforeItsSignal)
+{
+    sign_in();
+    backend->delete_user();
+    EXPECT_EQ(events->only({"signalSocialLoginError", "signalDeleteAccount", "signalSettingsError"}),
+        (Events{"signalSocialLoginError(" + paragraph("Your account has been deleted") + ")",
+            "signalDeleteAccount()"}));
+    EXPECT_FALSE(backend->authhub().logged());
+    EXPECT_FALSE(backend->accounts().token_refresher().isActive());
+}
+
+TEST_F(Backend, FailedUnguardedAccountCallsAnswerAndLeaveTheProgramUsable)
+{
+    sign_in();
+    backend->delete_user();
+    events->clear();
+    // The account is gone and its token refused: every call below fails at
+    // the identity service.
+    backend->check_email_verified();
+    EXPECT_EQ(events->all(), (Events{"signalEMailVerified(false)"}));
+
+    backend->accounts().refresh_token();
+    EXPECT_TRUE(backend->accounts().token_refresher().isActive());
+    EXPECT_EQ(backend->accounts().token_refresher().interval(),
+        std::chrono::milliseconds(application::AccountFlows::refresh_retry).count());
+
+    events->clear();
+    backend->delete_user();
+    const Events shown = events->all();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_TRUE(
+        shown[0].starts_with("signalSettingsError(<p align=\"center\">The account could not be deleted"))
+        << shown[0];
+}
+
+TEST_F(Backend, ARefreshHandsTheNewTokenToTheClient)
+{
+    sign_in();
+    backend->client().set_token("stale");
+    backend->accounts().refresh_token();
+    ASSERT_TRUE(backend->authhub().token().has_value());
+    EXPECT_EQ(backend->client().token(), backend->authhub().token());
+    EXPECT_EQ(backend->accounts().token_refresher().interval(),
+        std::chrono::milliseconds(3600s - application::AccountFlows::refresh_lead).count());
+}
+
+class UnreachableService : public Backend {
+protected:
+    UnreachableService()
+        : Backend("127.0.0.1:1")
+    {
+    }
+};
+
+TEST_F(UnreachableService, SignInShowsTheConnectionTextOnTheSignInPageThenAnswersFalse)
+{
+    verified_account(email);
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    EXPECT_EQ(events->only({"signalInitClientError", "signalLogin"}),
+        (Events{
+            "signalInitClientError(" + paragraph("Connection error occurred") + ")", "signalLogin(false)"}));
+    EXPECT_TRUE(backend->accounts().token_refresher().isActive());
+    EXPECT_EQ(backend->client().token(), backend->authhub().token());
+}
+
+} // namespace
+} // namespace talvero::test

@@ -1,0 +1,192 @@
+#include "application/talvero_application.h"
+#include "audio_rig.h"
+#include "backend_support/backend_fixture.h"
+#include "client/qt_test_client.h"
+#include "common/utils.h"
+#include "platform/http/session.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talvero::test {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// A signed-in backend on the rig's microphone and speakers, watching the
+// streams that the audio front end creates.
+class BackendConversion : public Backend {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(sign_in());
+        backend->set_device_name_in(QString::fromUtf8(microphone_display_text));
+        backend->set_device_name_out(QString::fromUtf8(speakers_display_text));
+        created->set_pattern("%v");
+        get_logger("audio.frontend")->sinks().push_back(created);
+    }
+
+    void TearDown() override
+    {
+        auto& sinks = get_logger("audio.frontend")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), created), sinks.end());
+    }
+
+    // The streams created since the last call: "ostream", "dstream", "istream".
+    std::vector<std::string> streams_created()
+    {
+        std::vector<std::string> streams;
+        for (const std::string& line : created->last_formatted()) {
+            if (line.starts_with("Create ")) {
+                streams.push_back(line.substr(7, line.find(':') - 7));
+            }
+        }
+        created = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+        created->set_pattern("%v");
+        auto& sinks = get_logger("audio.frontend")->sinks();
+        sinks.pop_back();
+        sinks.push_back(created);
+        return streams;
+    }
+
+    void warm_up()
+    {
+        backend->start();
+        ASSERT_TRUE(events->wait_for("signalWarmedUp")) << testing::PrintToString(events->all());
+    }
+
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> created
+        = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+};
+
+TEST_F(BackendConversion, WithHearMyselfOnASecondStartReusesTheStreams)
+{
+    backend->set_hear_myself(true);
+    events->clear();
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    EXPECT_EQ(streams_created(), (std::vector<std::string>{"ostream", "dstream"}));
+    EXPECT_EQ(events->only({"signalStartConversion", "signalWarmedUp"}),
+        (Events{"signalStartConversion()", "signalWarmedUp()"}));
+    backend->stop();
+    EXPECT_FALSE(backend->conversion().conversion_running());
+    EXPECT_FALSE(backend->voice_settings_changed());
+    EXPECT_TRUE(backend->hear_myself());
+
+    events->clear();
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    EXPECT_TRUE(streams_created().empty());
+    backend->stop();
+    EXPECT_EQ(events->only({"signalStartConversion", "signalWarmedUp", "signalStopConversion"}),
+        (Events{"signalStartConversion()", "signalWarmedUp()", "signalStopConversion()"}));
+}
+
+TEST_F(BackendConversion, WithHearMyselfOffAReadOfTheFlagDuringTheStartMakesEveryStartRebuild)
+{
+    // As the usage listener does inside the start's signal.
+    QObject::connect(backend.get(), &application::TalveroApplication::signalStartConversion, backend.get(),
+        [this] { static_cast<void>(backend->hear_myself()); });
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_FATAL_FAILURE(warm_up());
+        EXPECT_EQ(streams_created(), (std::vector<std::string>{"dstream"})) << "run " << run;
+        backend->stop();
+    }
+}
+
+TEST_F(BackendConversion, AMicrophoneTestBetweenTwoConversionsMakesTheNextStartRebuild)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    backend->stop();
+    static_cast<void>(streams_created());
+
+    backend->start_test_devices();
+    ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
+    EXPECT_EQ(streams_created(), (std::vector<std::string>{"istream", "ostream"}));
+    backend->stop_test_devices();
+    ASSERT_NE(backend->conversion().test_client(), nullptr);
+    EXPECT_TRUE(backend->conversion().test_client()->is_closed());
+    EXPECT_TRUE(backend->voice_settings_changed());
+
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    EXPECT_EQ(streams_created(), (std::vector<std::string>{"dstream"}));
+    EXPECT_EQ(backend->audio_frontend().test_mode(), false);
+    backend->stop();
+}
+
+TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
+{
+    backend->start_test_devices();
+    ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
+    const QtTestClient* first = backend->conversion().test_client();
+    backend->start_test_devices();
+    EXPECT_NE(backend->conversion().test_client(), first);
+    EXPECT_TRUE(backend->conversion().test_running());
+    events->clear();
+    ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
+    backend->logout();
+    EXPECT_FALSE(backend->conversion().test_running()) << "a sign-out ends the test";
+}
+
+TEST_F(BackendConversion, ClosingDuringAConversionEndsItWithoutTheStopSignalAndSavesTheSettings)
+{
+    backend->set_voice(QStringLiteral("clara"));
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    backend->close();
+    EXPECT_FALSE(backend->conversion().conversion_running());
+    EXPECT_TRUE(events->only({"signalStopConversion"}).empty());
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings/voice")).toString(), QStringLiteral("clara"));
+}
+
+TEST_F(BackendConversion, ClosingDuringAMicrophoneTestEndsTheTest)
+{
+    backend->start_test_devices();
+    ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
+    backend->close();
+    EXPECT_FALSE(backend->conversion().test_running());
+}
+
+TEST_F(BackendConversion, ADeviceThatVanishedSinceTheSignInGivesItsTextOnTheMainPage)
+{
+    backend->set_device_name_out(QStringLiteral("  Unplugged"));
+    events->clear();
+    backend->start();
+    EXPECT_EQ(events->only({"signalStartConversion", "signalClientError"}),
+        (Events{"signalStartConversion()",
+            "signalClientError(" + paragraph("No output device matching 'Unplugged, ALSA'") + ")"}));
+    EXPECT_FALSE(backend->conversion().conversion_running());
+
+    backend->set_device_name_out(QString::fromUtf8(speakers_display_text));
+    ASSERT_NO_FATAL_FAILURE(warm_up()) << "the next start builds the streams again";
+    backend->stop();
+}
+
+TEST_F(BackendConversion, AClientErrorReachesThePagesBeforeTheStopThatItCauses)
+{
+    http::Session session;
+    Json behaviour{{"mode", "close"}, {"code", 4000}, {"reason", "refused by the test"}};
+    behaviour["token"] = *backend->authhub().token();
+    ASSERT_EQ(session
+                  .post("https://" + std::string(build::service_host) + "/test/signalling",
+                      http::Body::json(behaviour))
+                  .status,
+        200);
+    events->clear();
+    backend->start();
+    ASSERT_TRUE(events->wait_for("signalStopConversion"));
+    const Events order = events->only({"signalClientError", "signalStopConversion"});
+    ASSERT_EQ(order.size(), 2U);
+    EXPECT_TRUE(order[0].starts_with("signalClientError(")) << order[0];
+    EXPECT_EQ(order[1], "signalStopConversion()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->conversion().conversion_running(); }));
+}
+
+} // namespace
+} // namespace talvero::test
