@@ -2,5 +2,5 @@
 
 int main(int argc, char* argv[])
 {
-    return talvero::app::start_program(argc, argv);
+    return talvero::application::start_program(argc, argv);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace talvero::app {
+namespace talvero::application {
 
 namespace {
 
@@ -39,4 +39,4 @@ void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const
     }
 }
 
-} // namespace talvero::app
+} // namespace talvero::application

@@ -7,7 +7,7 @@
 class QMessageLogContext;
 class QString;
 
-namespace talvero::app {
+namespace talvero::application {
 
 // One line for a Qt message: "<kind>: <message> (<file>:<line>, <file>)",
 // with an empty file name where the context has none (release builds).
@@ -18,4 +18,4 @@ namespace talvero::app {
 // output, not to the log. Runs on whichever thread Qt reports from.
 void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-} // namespace talvero::app
+} // namespace talvero::application

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace talvero::app {
+namespace talvero::application {
 
 namespace {
 
@@ -45,4 +45,4 @@ SingleInstanceGuard::SingleInstanceGuard()
     semaphore_.release();
 }
 
-} // namespace talvero::app
+} // namespace talvero::application

@@ -3,7 +3,7 @@
 #include <QSharedMemory>
 #include <QSystemSemaphore>
 
-namespace talvero::app {
+namespace talvero::application {
 
 // Tells whether another instance of the program runs for this user. The
 // first instance holds a one-byte shared-memory segment until its process
@@ -22,4 +22,4 @@ private:
     bool is_running_ = false;
 };
 
-} // namespace talvero::app
+} // namespace talvero::application

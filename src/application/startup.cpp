@@ -1,7 +1,10 @@
 #include "application/startup.h"
 
+#include "application/analytics_wiring.h"
 #include "application/qt_message_handler.h"
 #include "application/single_instance_guard.h"
+#include "application/talvero_application.h"
+#include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/resources.h"
 #include "common/utils.h"
@@ -18,7 +21,7 @@
 #include <exception>
 #include <iostream>
 
-namespace talvero::app {
+namespace talvero::application {
 
 namespace {
 
@@ -108,4 +111,4 @@ int start_program(int argc, char* argv[], const StartupOptions& options)
     return 1;
 }
 
-} // namespace talvero::app
+} // namespace talvero::application

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace talvero::app {
+namespace talvero::application {
 
 struct StartupOptions {
     QUrl root_page{QStringLiteral("qrc:/qml/Stackview.qml")};
@@ -21,4 +21,4 @@ struct StartupOptions {
 // 1 after a failure that nothing else handled (described on the error output).
 [[nodiscard]] int start_program(int argc, char* argv[], const StartupOptions& options = {});
 
-} // namespace talvero::app
+} // namespace talvero::application

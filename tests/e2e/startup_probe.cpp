@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[])
 {
-    talvero::app::StartupOptions options;
+    talvero::application::StartupOptions options;
     if (const QString page = qEnvironmentVariable("TALVERO_PROBE_ROOT_PAGE"); !page.isEmpty()) {
         options.root_page = QUrl(page);
     }
@@ -20,5 +20,5 @@ int main(int argc, char* argv[])
             return settings;
         };
     }
-    return talvero::app::start_program(argc, argv, options);
+    return talvero::application::start_program(argc, argv, options);
 }

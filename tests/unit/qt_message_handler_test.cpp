@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace talvero::app {
+namespace talvero::application {
 namespace {
 
 struct MessageCase {
@@ -52,4 +52,4 @@ TEST(QtMessageHandler, WritesTheLineToStandardOutput)
 }
 
 } // namespace
-} // namespace talvero::app
+} // namespace talvero::application
