@@ -10,6 +10,8 @@ Page {
     signal back
     signal resetSent
 
+    readonly property bool fieldInError: state === "error"
+
     objectName: "reset_page"
     state: "success"
 
@@ -24,8 +26,6 @@ Page {
             }
         }
     ]
-
-    readonly property bool fieldInError: state === "error"
 
     Connections {
         target: backend

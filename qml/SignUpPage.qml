@@ -179,8 +179,10 @@ Page {
                     spacing: 0
 
                     Label {
+                        objectName: "consentLabel"
                         text: qsTr("I agree to the ")
-                        textFormat: Text.RichText
+                        // Plain text keeps the blank at its edge.
+                        textFormat: Text.PlainText
                         font.pixelSize: 12
                     }
                     Label {
@@ -197,8 +199,10 @@ Page {
                         }
                     }
                     Label {
+                        objectName: "consentAndLabel"
                         text: qsTr(" and")
-                        textFormat: Text.RichText
+                        // Plain text keeps the blank at its edge.
+                        textFormat: Text.PlainText
                         font.pixelSize: 12
                     }
                 }
@@ -286,8 +290,10 @@ Page {
             spacing: 0
 
             Label {
+                objectName: "logInLine"
                 text: qsTr("Already have an account? ")
-                textFormat: Text.RichText
+                // Plain text keeps the blank at its edge.
+                textFormat: Text.PlainText
                 font.pixelSize: 14
             }
             Label {

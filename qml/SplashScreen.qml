@@ -11,6 +11,8 @@ Page {
     signal resetRequested
     signal loggedIn
 
+    readonly property bool fieldsInError: state === "error"
+
     objectName: "splash_screen"
     state: "success"
 
@@ -41,13 +43,11 @@ Page {
         }
     ]
 
-    readonly property bool fieldsInError: state === "error"
-
     function rememberTypedCredentials() {
         if (backend.save_password)
             user_credentials.save(emailField.text, passwordField.text);
         else
-            user_credentials.delete(emailField.text);
+            user_credentials.remove(emailField.text);
     }
 
     StackView.onActivated: {
@@ -228,8 +228,10 @@ Page {
             spacing: 0
 
             Label {
+                objectName: "signUpLine"
                 text: qsTr("Don't have an account? ")
-                textFormat: Text.RichText
+                // Plain text keeps the blank at its edge.
+                textFormat: Text.PlainText
                 font.pixelSize: 14
             }
             Label {

@@ -34,6 +34,9 @@ ApplicationWindow {
         initialItem: splash_screen
     }
 
+    // The linter of this Qt release does not see the document's ids inside
+    // a Component and reports each use of them as unqualified.
+    // qmllint disable unqualified
     Component {
         id: splash_screen
 
@@ -115,4 +118,5 @@ ApplicationWindow {
             }
         }
     }
+    // qmllint enable unqualified
 }
