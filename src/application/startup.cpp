@@ -85,12 +85,19 @@ int run(int& argc, char* argv[], const StartupOptions& options)
     platform::TaskRunner runner;
     init_logging();
     SPDLOG_LOGGER_INFO(get_logger("application"), "{} {}", APP_NAME, APP_VERSION);
+    TalveroApplication backend(runner);
+    client::AnalyticsListener listener(analytics_sources(backend), runner);
+    connect_analytics(backend, listener);
     const RunnerClosing runner_closing(runner);
 
     QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("backend"), &backend);
+    engine.rootContext()->setContextProperty(QStringLiteral("user_credentials"), &backend.user_credentials());
     engine.load(options.root_page);
 
-    const auto update_check = client::get_updater(options.update_check(), [] {});
+    // The shutdown request does not close the window, so it closes the
+    // backend itself: no worker thread outlives the event loop.
+    const auto update_check = client::get_updater(options.update_check(), [&backend] { backend.close(); });
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }

@@ -43,7 +43,6 @@ public:
         : program_(QString::fromUtf8(program))
     {
         environment_.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.string()));
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(tmp.string()));
         environment_.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.string()));
         if (!environment_.contains(QStringLiteral("DISPLAY"))) {
             environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -204,6 +203,19 @@ TEST_F(Startup, TheUpdateLibrarysShutdownRequestEndsTheProgramWithZero)
     }
     EXPECT_EQ(read_file(update_calls_).substr(read_file(update_calls_).rfind("win_sparkle_check")),
         "win_sparkle_check_update_with_ui()\nwin_sparkle_cleanup()\n");
+}
+
+TEST_F(Startup, TheRootPageSeesTheBackendAndTheShutdownRequestClosesIt)
+{
+    auto program = std::make_unique<Program>(TALVERO_PROBE, tmp_.path(), state_.path());
+    program->set("TALVERO_PROBE_UPDATE_LIBRARY", QStringLiteral(TALVERO_UPDATE_STAND_IN))
+        .set("TALVERO_UPDATE_STAND_IN_REPLY", QStringLiteral("shutdown"));
+    program->start();
+    EXPECT_EQ(program->finish(), 0) << program->error_output().toStdString();
+    const QString output = program->output();
+    EXPECT_FALSE(output.contains(QStringLiteral("is not defined"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Cannot read property"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Safe to shutdown before installing\n")));
 }
 
 TEST_F(Startup, AQtWarningPrintsItsLineWithTheSourceLocation)

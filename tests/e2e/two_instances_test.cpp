@@ -62,7 +62,6 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     const test::TemporaryFolder state;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(tmp.path().string()));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TALVERO_PROBE_ROOT_PAGE"),
