@@ -79,7 +79,8 @@ std::wstring wide(std::string_view ascii)
 
 UpdateCheckSettings UpdateCheckSettings::of_build()
 {
-    const std::filesystem::path program_folder = QCoreApplication::applicationDirPath().toStdString();
+    // From UTF-16, so that a folder name outside the system's code page survives on Windows.
+    const std::filesystem::path program_folder = QCoreApplication::applicationDirPath().toStdU16String();
     return {
         .enabled = build::installed_build,
         .library = program_folder / platform::update_library_file_name(),
