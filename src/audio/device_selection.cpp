@@ -68,11 +68,11 @@ void SoundDevice::update_devicelist()
     }
 }
 
-const DeviceRecord& SoundDevice::default_device(int index, Direction direction) const
+std::optional<DeviceRecord> SoundDevice::default_device(int index, Direction direction) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()
         || channels(devices_[static_cast<std::size_t>(index)], direction) <= 0) {
-        throw platform::PortAudioError(paInvalidDevice);
+        return std::nullopt;
     }
     return devices_[static_cast<std::size_t>(index)];
 }
@@ -98,11 +98,11 @@ DeviceList SoundDevice::devices_out() const
 }
 
 DeviceList SoundDevice::_device_list(
-    const DeviceRecord& default_device, const std::vector<DeviceRecord>& devlist)
+    const std::optional<DeviceRecord>& default_device, const std::vector<DeviceRecord>& devlist)
 {
     DeviceList list;
     for (std::size_t position = 0; position < devlist.size(); ++position) {
-        const bool is_default = devlist[position].name == default_device.name;
+        const bool is_default = default_device && devlist[position].name == default_device->name;
         if (is_default) {
             list.default_index = static_cast<int>(position);
         }

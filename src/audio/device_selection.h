@@ -42,7 +42,7 @@ public:
     [[nodiscard]] DeviceList devices_in() const;
     [[nodiscard]] DeviceList devices_out() const;
     [[nodiscard]] static DeviceList _device_list(
-        const DeviceRecord& default_device, const std::vector<DeviceRecord>& devlist);
+        const std::optional<DeviceRecord>& default_device, const std::vector<DeviceRecord>& devlist);
 
     // Candidate rates the device of a display text accepts, ascending. Throws
     // InvalidValueError when its qualified name matches no device of that
@@ -76,14 +76,15 @@ private:
     [[nodiscard]] std::vector<int> supported_samplerates(std::string_view device, Direction direction) const;
     [[nodiscard]] int define_device_samplerate(
         std::string_view device, int required_samplerate, Direction direction) const;
-    [[nodiscard]] const DeviceRecord& default_device(int index, Direction direction) const;
+    // No value when the host API has no default device of that direction.
+    [[nodiscard]] std::optional<DeviceRecord> default_device(int index, Direction direction) const;
     [[nodiscard]] std::string qualified_name(const DeviceRecord& device) const;
 
     std::unique_ptr<const platform::DeviceCatalog> catalog_;
     std::vector<DeviceRecord> output_devices_;
     std::vector<DeviceRecord> input_devices_;
-    DeviceRecord default_output_device_;
-    DeviceRecord default_input_device_;
+    std::optional<DeviceRecord> default_output_device_;
+    std::optional<DeviceRecord> default_input_device_;
     std::vector<DeviceRecord> devices_;
     std::vector<HostApiRecord> all_hostapis_;
     HostApiRecord main_hostapi_;

@@ -48,8 +48,12 @@ WebRTCAudioFrontend::WebRTCAudioFrontend(
     if (sample_format_named(dtype_) != SampleFormat::int16) {
         throw InvalidValueError("The audio front end carries int16 blocks, not " + dtype_);
     }
-    ostream_.emplace(_output_stream({}));
-    dstream_.emplace(_driver_stream({}));
+    // The first streams play on the library's default output; with no output
+    // device at all they wait until the devices are chosen.
+    if (platform::has_library_default_device(Direction::output)) {
+        ostream_.emplace(_output_stream({}));
+        dstream_.emplace(_driver_stream({}));
+    }
 }
 
 std::optional<int> WebRTCAudioFrontend::optional_of(const std::atomic<int>& value) noexcept

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,68 @@ TEST_F(Backend, ARefreshHandsTheNewTokenToTheClient)
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
     EXPECT_EQ(backend->accounts().token_refresher().interval(),
         std::chrono::milliseconds(3600s - application::AccountFlows::refresh_lead).count());
+}
+
+struct RestartCase {
+    const char* name;
+    void (*change)(application::TalveroApplication&);
+    bool stored_hear_myself;
+    bool sets_flag;
+};
+
+std::ostream& operator<<(std::ostream& out, const RestartCase& row)
+{
+    return out << row.name;
+}
+
+class RestartFlag : public Backend, public testing::WithParamInterface<RestartCase> { };
+
+TEST_P(RestartFlag, IsSetByEveryChangeSignalWhateverItsValue)
+{
+    QSettings().setValue(QStringLiteral("settings/hear_myself"), GetParam().stored_hear_myself);
+    ASSERT_FALSE(backend->voice_settings_changed());
+    GetParam().change(*backend);
+    EXPECT_EQ(backend->voice_settings_changed(), GetParam().sets_flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RestartFlag,
+    testing::Values(RestartCase{"HearMyselfReadWhileOff", [](auto& b) { static_cast<void>(b.hear_myself()); },
+                        false, true},
+        RestartCase{
+            "HearMyselfReadWhileStoredOn", [](auto& b) { static_cast<void>(b.hear_myself()); }, true, true},
+        RestartCase{"HearMyselfReadOnceOn",
+            [](auto& b) {
+                static_cast<void>(b.hear_myself());
+                b.devices().clear_voice_settings_changed();
+                static_cast<void>(b.hear_myself());
+            },
+            true, false},
+        RestartCase{"HearMyselfWrittenOff", [](auto& b) { b.set_hear_myself(false); }, false, true},
+        RestartCase{"InputDeviceWritten", [](auto& b) { b.set_device_name_in(QStringLiteral("  Anything")); },
+            false, true},
+        RestartCase{"OutputDeviceWritten", [](auto& b) { b.set_device_name_out(QString()); }, false, true},
+        RestartCase{"ConversionTypeWritten", [](auto& b) { b.set_conversion_type(QString()); }, false, true},
+        RestartCase{"VolumeMoved", [](auto& b) { b.slider_moved(0.0); }, false, false},
+        RestartCase{"GenderWritten", [](auto& b) { b.set_gender(QStringLiteral("female")); }, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Backend, WritesEmitEvenWhenTheValueIsUnchangedAndReachTheFrontEnd)
+{
+    backend->set_username(QStringLiteral("same@example.com"));
+    backend->set_username(QStringLiteral("same@example.com"));
+    backend->set_device_name_in(QString::fromUtf8("  TalveroMicrophone"));
+    backend->set_device_name_in(QString::fromUtf8("  TalveroMicrophone"));
+    static_cast<void>(backend->hear_myself());
+    static_cast<void>(backend->hear_myself());
+    EXPECT_EQ(events->all(),
+        (Events{"signalUsernameChanged(same@example.com)", "signalUsernameChanged(same@example.com)",
+            "signalDeviceNameInUpdated(  TalveroMicrophone)",
+            "signalDeviceNameInUpdated(  TalveroMicrophone)", "signalHearMyselfFlagChanged(false)",
+            "signalHearMyselfFlagChanged(false)"}));
+    EXPECT_EQ(backend->audio_frontend().in_device(), "TalveroMicrophone, ALSA");
+    backend->set_hear_myself(true);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("settings/hear_myself")).toBool()) << "stored at once";
+    EXPECT_TRUE(backend->audio_frontend().hear_myself());
 }
 
 class UnreachableService : public Backend {

@@ -126,18 +126,30 @@ TEST(DeviceSelection, AHostApiNameDifferingInLetterCaseMatchesNone)
     EXPECT_THROW(SoundDevice(std::string("windows wasapi"), two_host_apis()), std::exception);
 }
 
-TEST(DeviceSelection, AHostApiWithoutADefaultDeviceFailsConstruction)
+// A machine without a microphone still starts: its input list marks nothing
+// and the sign-in says what is missing.
+TEST(DeviceSelection, AHostApiWithoutADefaultDeviceMarksNoDeviceOfThatDirection)
 {
     auto catalog = two_host_apis();
     catalog->apis[1].default_input_device = -1;
-    EXPECT_THROW(wasapi(std::move(catalog)), talvero::platform::PortAudioError);
+    const SoundDevice audio = wasapi(std::move(catalog));
+    EXPECT_EQ(audio.devices_in().default_index, 0);
+    for (const std::string& device : audio.devices_in().devices) {
+        EXPECT_EQ(device.substr(0, 2), "  ") << device;
+    }
+    EXPECT_EQ(
+        audio.devices_out().devices.at(static_cast<std::size_t>(audio.devices_out().default_index)).front(),
+        '*');
 }
 
-TEST(DeviceSelection, ADefaultDeviceWithoutChannelsOfItsDirectionFailsConstruction)
+TEST(DeviceSelection, ADefaultDeviceWithoutChannelsOfItsDirectionMarksNoDeviceOfThatDirection)
 {
     auto catalog = two_host_apis();
     catalog->apis[1].default_input_device = catalog->apis[1].default_output_device;
-    EXPECT_THROW(wasapi(std::move(catalog)), talvero::platform::PortAudioError);
+    const SoundDevice audio = wasapi(std::move(catalog));
+    for (const std::string& device : audio.devices_in().devices) {
+        EXPECT_EQ(device.substr(0, 2), "  ") << device;
+    }
 }
 
 struct RateCase {

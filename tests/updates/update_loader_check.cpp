@@ -46,9 +46,14 @@ std::string load_failure(const std::filesystem::path& file)
 
 std::atomic<int> found_updates{0};
 
-void found_update() { ++found_updates; }
+void found_update()
+{
+    ++found_updates;
+}
 
-void ignore() { }
+void ignore()
+{
+}
 
 } // namespace
 
@@ -64,7 +69,7 @@ int main()
     expect(load_failure("no-such-library.dll").rfind("Cannot load no-such-library.dll: ", 0) == 0,
         "a missing file is reported: " + load_failure("no-such-library.dll"));
     expect(load_failure("update_stand_in_without_cleanup.dll")
-               .rfind("update_stand_in_without_cleanup.dll lacks win_sparkle_cleanup: ", 0)
+                .rfind("update_stand_in_without_cleanup.dll lacks win_sparkle_cleanup: ", 0)
             == 0,
         "a missing function is reported by name");
 
@@ -78,7 +83,8 @@ int main()
         functions.set_shutdown_request_callback(&ignore);
         functions.set_appcast_url("https://updates.test/updates/win/appcast.xml");
         functions.set_app_details(L"TalveroAI", L"TalveroApp", L"0.1.0.0");
-        const int accepted = functions.set_dsa_pub_pem("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+        const int accepted
+            = functions.set_dsa_pub_pem("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
         functions.init();
         functions.check_update_with_ui();
         functions.cleanup();

@@ -14,6 +14,12 @@ int library_default_device(Direction direction)
     return device;
 }
 
+bool has_library_default_device(Direction direction)
+{
+    return (direction == Direction::input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice())
+        != paNoDevice;
+}
+
 AudioStream::AudioStream(const StreamRequest& request, PaStreamCallback* callback, void* user_data)
 {
     const PaStreamParameters parameters{

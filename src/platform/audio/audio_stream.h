@@ -22,6 +22,8 @@ struct StreamRequest {
 // PortAudio's default device of that direction; throws PortAudioError when
 // there is none.
 [[nodiscard]] int library_default_device(Direction direction);
+// Whether PortAudio has a default device of that direction.
+[[nodiscard]] bool has_library_default_device(Direction direction);
 
 // An open PortAudio stream; closed when it goes. Not safe to drive from two
 // threads at once: its owner serialises start, stop and close.
