@@ -201,8 +201,9 @@ TEST_F(Startup, TheUpdateLibrarysShutdownRequestEndsTheProgramWithZero)
     for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(output.contains(QString::fromStdString(line))) << line;
     }
-    EXPECT_EQ(read_file(update_calls_).substr(read_file(update_calls_).rfind("win_sparkle_check")),
-        "win_sparkle_check_update_with_ui()\nwin_sparkle_cleanup()\n");
+    // The library was cleaned up on the way out.
+    EXPECT_TRUE(
+        read_file(update_calls_).ends_with("win_sparkle_check_update_with_ui()\nwin_sparkle_cleanup()\n"));
 }
 
 TEST_F(Startup, TheRootPageSeesTheBackendAndTheShutdownRequestClosesIt)
