@@ -43,7 +43,9 @@ public:
         : program_(QString::fromUtf8(program))
     {
         environment_.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.string()));
-        environment_.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.string()));
+        for (const char* folder : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            environment_.insert(QString::fromUtf8(folder), QString::fromStdString(state.string()));
+        }
         if (!environment_.contains(QStringLiteral("DISPLAY"))) {
             environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         }
@@ -158,6 +160,10 @@ const QString running_instance_line = QStringLiteral(" - INFO - application:");
 
 class Startup : public testing::Test {
 protected:
+    std::unique_ptr<Program> program() const
+    {
+        return std::make_unique<Program>(TALVERO_PROGRAM, tmp_.path(), state_.path());
+    }
     std::unique_ptr<Program> probe(const char* root_page)
     {
         auto program = std::make_unique<Program>(TALVERO_PROBE, tmp_.path(), state_.path());
@@ -252,12 +258,12 @@ TEST_F(Startup, WithoutTheUpdateLibraryTheCheckIsSkippedAndTheProgramRuns)
 
 TEST_F(Startup, AKilledInstanceDoesNotBlockTheNextStart)
 {
-    const auto first = probe("window.qml");
+    const auto first = program();
     first->start();
     ASSERT_TRUE(first->wait_for_output(running_instance_line)) << first->output().toStdString();
     first->kill_hard();
 
-    const auto next = probe("window.qml");
+    const auto next = program();
     next->start();
     EXPECT_TRUE(next->wait_for_output(running_instance_line))
         << "the next start took itself for a second instance: " << next->error_output().toStdString();

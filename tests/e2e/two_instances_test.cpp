@@ -1,5 +1,6 @@
-// Two instances started at the same moment on one X display: exactly one
-// shows the window, the other shows the warning box and starts nothing.
+// Two instances of the program started at the same moment on one X display:
+// exactly one shows the window, the other shows the warning box and starts
+// nothing.
 #include "temporary_folder.h"
 
 #include <QProcess>
@@ -64,8 +65,8 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("TALVERO_PROBE_ROOT_PAGE"),
-        QStringLiteral("file://") + QStringLiteral(TALVERO_TEST_PAGES) + QStringLiteral("/window.qml"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(state.path().string()));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(state.path().string()));
 
     std::array<std::unique_ptr<QProcess>, 2> instances;
     for (auto& instance : instances) {
@@ -73,7 +74,7 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
         instance->setProcessEnvironment(environment);
     }
     for (auto& instance : instances) {
-        instance->start(QStringLiteral(TALVERO_PROBE), {});
+        instance->start(QStringLiteral(TALVERO_PROGRAM), {});
     }
     for (auto& instance : instances) {
         ASSERT_TRUE(instance->waitForStarted());
