@@ -105,6 +105,9 @@ UpdateCheck::~UpdateCheck()
 
 void UpdateCheck::request_shutdown()
 {
+    if (shutdown_requested_.exchange(true)) {
+        return;
+    }
     QMetaObject::invokeMethod(
         &gui_context_,
         [this] {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,12 +38,13 @@ public:
 
     // From the library's thread: runs `before_shutdown` and then ends the
     // core application's event loop with 0, both on the GUI thread, also
-    // when the loop has not started yet.
+    // when the loop has not started yet. Only the first request counts.
     void request_shutdown();
 
 private:
     std::unique_ptr<platform::UpdateLibrary> library_;
     std::function<void()> before_shutdown_;
+    std::atomic<bool> shutdown_requested_{false}; // a repeated request changes nothing
     QObject gui_context_; // lives in the GUI thread; queued calls die with it
 };
 

@@ -186,6 +186,22 @@ TEST_P(ShutdownRequestTest, ClosesThenEndsTheEventLoopWithZero)
     EXPECT_EQ(lines_of(record_).back(), "win_sparkle_cleanup()");
 }
 
+TEST_F(UpdaterTest, ARepeatedShutdownRequestClosesOnce)
+{
+    qputenv("TALVERO_UPDATE_STAND_IN_REPLY", "shutdown,shutdown");
+    qputenv("TALVERO_UPDATE_STAND_IN_TIMING", "before-return");
+    int closes = 0;
+    testing::internal::CaptureStdout();
+    const auto check = get_updater(settings(), [&] { ++closes; });
+    QTimer::singleShot(std::chrono::seconds(20), [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    // A second loop would end at once if the second request had been queued too.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 3);
+    EXPECT_EQ(closes, 1);
+    static_cast<void>(testing::internal::GetCapturedStdout());
+}
+
 INSTANTIATE_TEST_SUITE_P(Updater, ShutdownRequestTest, testing::Values("before-return", "later"),
     [](const testing::TestParamInfo<const char*>& param) {
         return std::string(param.param) == "later" ? "later" : "before_return";
