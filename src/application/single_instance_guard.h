@@ -19,7 +19,7 @@ public:
 private:
     QSystemSemaphore semaphore_;
     QSharedMemory shared_memory_;
-    bool is_running_ = false;
+    bool is_running_;
 };
 
 } // namespace talvero::application

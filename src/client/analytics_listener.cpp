@@ -29,7 +29,7 @@ constexpr http::Timeouts event_timeouts{
 
 // A session id is a small scalar; anything much larger or deeper is refused
 // before it is parsed.
-constexpr std::size_t max_session_reply_bytes = 64 * 1024;
+constexpr std::size_t max_session_reply_bytes = std::size_t{64} * 1024;
 constexpr int max_session_reply_depth = 16;
 
 Json parse_session_id(const std::string& body)
