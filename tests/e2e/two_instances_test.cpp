@@ -2,7 +2,9 @@
 // exactly one shows the window, the other shows the warning box and starts
 // nothing.
 #include "temporary_folder.h"
+#include "x11_window.h"
 
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -26,6 +28,7 @@ QString run_tool(const QString& tool, const QStringList& arguments)
 }
 
 struct ShownWindow {
+    unsigned long id;
     qint64 pid;
     QString title;
 };
@@ -51,7 +54,7 @@ std::vector<ShownWindow> shown_windows()
         const QRegularExpressionMatch owner = pid.match(
             run_tool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")}));
         if (viewable && owner.hasMatch()) {
-            shown.push_back({owner.captured(1).toLongLong(), window.captured(2)});
+            shown.push_back({id.toULong(nullptr, 16), owner.captured(1).toLongLong(), window.captured(2)});
         }
     }
     return shown;
@@ -103,9 +106,20 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
             output.contains(QStringLiteral(" - INFO - application:")), instance->processId() == window->pid)
             << output.toStdString();
         EXPECT_EQ(instance->state(), QProcess::Running);
-        instance->kill();
-        instance->waitForFinished();
     }
+
+    // Closed, the box gives OK, its only button, which ends its instance
+    // (1024, seen as 0 in the exit status); the running instance stays.
+    test::close_x11_window(box.id);
+    const bool box_first = instances[0]->processId() == box.pid;
+    QProcess& box_instance = *instances[box_first ? 0 : 1];
+    QProcess& window_instance = *instances[box_first ? 1 : 0];
+    ASSERT_TRUE(box_instance.waitForFinished(30000));
+    EXPECT_EQ(box_instance.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(box_instance.exitCode(), QMessageBox::Ok & 0xFF);
+    EXPECT_EQ(window_instance.state(), QProcess::Running);
+    window_instance.kill();
+    window_instance.waitForFinished();
 }
 
 } // namespace
