@@ -16,7 +16,7 @@ if(TALVERO_SANITIZER STREQUAL "address")
 elseif(TALVERO_SANITIZER STREQUAL "thread")
     # The lock-free queue synchronises the reuse of its storage with standalone
     # fences, which ThreadSanitizer does not model and GCC warns about at each
-    # (-Wtsan); tests/sanitizers/tsan.supp drops the reports from inside the queue only.
+    # (-Wtsan); tests/sanitizers/tsan.supp drops the reports of accesses inside the queue only.
     set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
     target_compile_options(talvero_options INTERFACE -Wno-tsan)
 elseif(NOT TALVERO_SANITIZER STREQUAL "")

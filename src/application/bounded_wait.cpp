@@ -6,13 +6,12 @@
 
 namespace talvero::application {
 
-bool wait_for_end(QThread& thread, const char* what)
+bool wait_for_end(QThread& thread, const char* what, std::chrono::milliseconds bound)
 {
-    if (thread.wait(QDeadlineTimer(worker_end_wait))) {
+    if (thread.wait(QDeadlineTimer(bound))) {
         return true;
     }
-    SPDLOG_LOGGER_ERROR(get_logger("application"), "The {} did not end within {} s", what,
-        std::chrono::seconds(worker_end_wait).count());
+    SPDLOG_LOGGER_ERROR(get_logger("application"), "The {} did not end within {} ms", what, bound.count());
     return false;
 }
 

@@ -20,6 +20,7 @@ public:
     void stop() noexcept { stream_.stop(); }
     void close() noexcept { stream_.close(); }
     [[nodiscard]] bool is_running() const noexcept { return stream_.is_running(); }
+    [[nodiscard]] bool is_open() const noexcept { return stream_.is_open(); }
 
 private:
     struct Target {

@@ -219,6 +219,21 @@ void WebRTCAudioFrontend::create_dstream()
     log_created("Create dstream: ", options);
 }
 
+StreamStates WebRTCAudioFrontend::stream_states()
+{
+    const auto state_of = [](const std::optional<CallbackStream>& stream) {
+        if (!stream) {
+            return StreamState::none;
+        }
+        if (!stream->is_open()) {
+            return StreamState::closed;
+        }
+        return stream->is_running() ? StreamState::running : StreamState::stopped;
+    };
+    const std::lock_guard lock(streams_mutex_);
+    return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
+}
+
 void WebRTCAudioFrontend::stop()
 {
     const StopUnderWay under_way(event_);
@@ -234,14 +249,18 @@ void WebRTCAudioFrontend::stop()
     if (hear_myself() || test) {
         {
             const std::lock_guard lock(streams_mutex_);
-            ostream_->stop();
+            if (ostream_) {
+                ostream_->stop();
+            }
         }
         q_out_.renew();
     }
     if (!test) {
         {
             const std::lock_guard lock(streams_mutex_);
-            dstream_->stop();
+            if (dstream_) {
+                dstream_->stop();
+            }
         }
         q_driver_.renew();
     }
@@ -260,10 +279,10 @@ void WebRTCAudioFrontend::close()
     }
     q_in_.put_wake_up();
     const std::lock_guard lock(streams_mutex_);
-    if (hear_myself() || test) {
+    if (ostream_ && (hear_myself() || test)) {
         ostream_->close();
     }
-    if (!test) {
+    if (dstream_ && !test) {
         dstream_->close();
     }
 }
@@ -271,10 +290,18 @@ void WebRTCAudioFrontend::close()
 void WebRTCAudioFrontend::start_output_streams(OutputMode mode)
 {
     const std::lock_guard lock(streams_mutex_);
+    // Without any output device at construction, a stream exists only once
+    // a device was chosen for it.
     if (mode != OutputMode::conversion) {
+        if (!ostream_) {
+            throw InvalidValueError("No output stream has been created");
+        }
         ostream_->start();
     }
     if (mode != OutputMode::test) {
+        if (!dstream_) {
+            throw InvalidValueError("No virtual-device stream has been created");
+        }
         dstream_->start();
     }
 }

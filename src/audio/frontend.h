@@ -20,6 +20,18 @@
 
 namespace talvero::audio {
 
+// What a stream field holds.
+enum class StreamState { none, closed, stopped, running };
+
+// The state of the front end's three streams.
+struct StreamStates {
+    StreamState input = StreamState::none;
+    StreamState monitor = StreamState::none;
+    StreamState virtual_device = StreamState::none;
+
+    friend bool operator==(const StreamStates&, const StreamStates&) = default;
+};
+
 // Options of a stream factory; no value means the device's own default
 // (the library's default device, its channel count, its rate; the library
 // chooses the block size).
@@ -99,7 +111,9 @@ public:
         return talvero_device_name_;
     }
 
-    // The queues, for diagnostics: depth, dropped blocks, last sample played.
+    // For diagnostics: the streams' states; the queues' depth, dropped
+    // blocks and last sample played.
+    [[nodiscard]] StreamStates stream_states();
     [[nodiscard]] InputQueue& q_in() noexcept { return q_in_; }
     [[nodiscard]] OutputQueue& q_out() noexcept { return q_out_; }
     [[nodiscard]] OutputQueue& q_driver() noexcept { return q_driver_; }

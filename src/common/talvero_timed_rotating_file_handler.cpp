@@ -76,6 +76,11 @@ void TalveroTimedRotatingFileHandler::sink_it_(const spdlog::details::log_msg& r
     if (const std::time_t current = now(); current >= rollover_at_) {
         do_rollover(current);
     }
+    // A file that could not be reopened at the rollover is tried again with
+    // every record, so that one failure does not lose all later records.
+    if (!stream_.is_open()) {
+        open();
+    }
     spdlog::memory_buf_t formatted;
     formatter_->format(record, formatted);
     stream_.write(formatted.data(), static_cast<std::streamsize>(formatted.size()));
@@ -96,6 +101,10 @@ void TalveroTimedRotatingFileHandler::do_rollover(std::time_t now)
     stream_.close();
     const std::filesystem::path rolled
         = filename_.string() + '.' + period_suffix(rollover_at_ - interval_s_, now);
+    // The next period starts now, not where the old one was due to end; set
+    // first, so that a rollover that fails half-way is not repeated over the
+    // file it has already rolled.
+    rollover_at_ = now + interval_s_;
     std::filesystem::remove(rolled);
     if (std::filesystem::exists(filename_)) {
         std::filesystem::rename(filename_, rolled);
@@ -103,8 +112,6 @@ void TalveroTimedRotatingFileHandler::do_rollover(std::time_t now)
     if (backup_count_ > 0) {
         delete_surplus_rolled_files();
     }
-    // The next period starts now, not where the old one was due to end.
-    rollover_at_ = now + interval_s_;
     open();
 }
 

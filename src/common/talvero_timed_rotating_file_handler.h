@@ -15,7 +15,8 @@ namespace talvero {
 // than from midnight. The rolled file is named after the local date on which
 // its period began ("talvero.log.2023-07-24"); only the newest
 // `backup_count` rolled files are kept. The file's folder is created with its
-// parents; every record is flushed when written.
+// parents; every record is flushed when written. When the file cannot be
+// reopened after a rollover, each later record tries again.
 class TalveroTimedRotatingFileHandler final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;

@@ -14,9 +14,31 @@
 #include <fstream>
 #include <thread>
 
+namespace talvero::audio {
+
+void PrintTo(StreamState state, std::ostream* out)
+{
+    constexpr const char* names[] = {"none", "closed", "stopped", "running"};
+    *out << names[static_cast<int>(state)];
+}
+
+void PrintTo(const StreamStates& states, std::ostream* out)
+{
+    *out << "{input ";
+    PrintTo(states.input, out);
+    *out << ", monitor ";
+    PrintTo(states.monitor, out);
+    *out << ", virtual device ";
+    PrintTo(states.virtual_device, out);
+    *out << '}';
+}
+
+} // namespace talvero::audio
+
 namespace {
 
 using namespace std::chrono_literals;
+using talvero::audio::InputStreamGenerator;
 using talvero::audio::OutputMode;
 using talvero::audio::OutputQueue;
 using talvero::audio::OutputStreamGenerator;
@@ -119,8 +141,18 @@ TEST_F(AudioFrontend, HearMyselfPlaysTheMonitorCopyAtTheVolume)
     std::vector<std::int16_t> halved(signal.size());
     std::ranges::transform(
         signal, halved.begin(), [](std::int16_t sample) { return static_cast<std::int16_t>(sample / 2); });
-    expect_played(virtual_device.finish(), signal);
-    expect_played(speakers.finish(), halved);
+    // Two streams fed by one thread at real-time pace: under a sanitizer's
+    // slowdown one of them may run dry for a block and hold its last sample.
+    // Every sample still comes, unchanged and in order.
+    for (const auto& [recorded, expected] :
+        {std::pair{virtual_device.finish(), signal}, std::pair{speakers.finish(), halved}}) {
+        const std::optional<std::size_t> start = talvero::test::find_signal(recorded, expected);
+        ASSERT_TRUE(start.has_value()) << "the signal is not in the recording";
+        EXPECT_TRUE(talvero::test::played_in_order_with_holds(recorded, *start, expected))
+            << "a sample was changed or lost";
+    }
+    EXPECT_EQ(frontend.q_driver().dropped_blocks(), 0U);
+    EXPECT_EQ(frontend.q_out().dropped_blocks(), 0U);
 }
 
 TEST_F(AudioFrontend, AStopEndsTheRunAndTheNextRunPlaysAgain)
@@ -142,19 +174,65 @@ TEST_F(AudioFrontend, AStopEndsTheRunAndTheNextRunPlaysAgain)
     expect_played(recorded, second);
 }
 
-TEST_F(AudioFrontend, TakingAGeneratorStartsNoStream)
+struct StreamsCase {
+    std::string name;
+    bool hear_myself;
+    bool test_mode;
+    talvero::audio::StreamStates after_stop;
+    talvero::audio::StreamStates after_close;
+};
+
+void PrintTo(const StreamsCase& value, std::ostream* out)
 {
-    choose_speakers();
-    frontend.create_dstream();
-    SinkRecording recording(talvero::test::virtual_sink, folder.path());
-    {
-        const OutputStreamGenerator blocks = frontend.output_stream_generator();
-        std::this_thread::sleep_for(300ms);
-    }
-    // Nothing played: the sink's monitor produced no samples but silence.
-    const std::vector<std::int16_t> recorded = recording.finish();
-    EXPECT_EQ(std::ranges::count(recorded, 0), static_cast<std::ptrdiff_t>(recorded.size()));
+    *out << value.name;
 }
+
+class StreamsByMode : public AudioFrontend, public testing::WithParamInterface<StreamsCase> { };
+
+// All three streams run (a hear-myself run and the microphone input); the
+// flags at the stop then choose which of them stop and close end.
+TEST_P(StreamsByMode, StopAndCloseEndOnlyTheStreamsOfTheMode)
+{
+    using enum talvero::audio::StreamState;
+    frontend.set_test_mode(true);
+    frontend.set_in_device(talvero::test::microphone_display_text);
+    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
+    choose_speakers();
+    frontend.create_istream();
+    frontend.create_ostream();
+    frontend.create_dstream();
+    OutputStreamGenerator blocks = frontend.output_stream_generator_hear_myself();
+    InputStreamGenerator pairs = frontend.input_stream_generator();
+    EXPECT_EQ(frontend.stream_states(), (talvero::audio::StreamStates{stopped, stopped, stopped}))
+        << "taking a generator started a stream";
+    ASSERT_TRUE(blocks.next().has_value());
+    ASSERT_TRUE(pairs.next().has_value());
+    ASSERT_EQ(frontend.stream_states(), (talvero::audio::StreamStates{running, running, running}));
+
+    frontend.set_hear_myself(GetParam().hear_myself);
+    frontend.set_test_mode(GetParam().test_mode);
+    frontend.stop();
+    EXPECT_EQ(frontend.stream_states(), GetParam().after_stop);
+    frontend.close();
+    EXPECT_EQ(frontend.stream_states(), GetParam().after_close);
+
+    // The streams of the other modes are stopped too before they go: PortAudio
+    // cancels the thread of a stream destroyed while it runs.
+    for (const bool test_mode : {true, false}) {
+        frontend.set_test_mode(test_mode);
+        frontend.close();
+    }
+}
+
+using enum talvero::audio::StreamState;
+INSTANTIATE_TEST_SUITE_P(Modes, StreamsByMode,
+    testing::Values(
+        StreamsCase{"Conversion", false, false, {running, running, stopped}, {running, running, closed}},
+        StreamsCase{"HearMyself", true, false, {running, stopped, stopped}, {running, closed, closed}},
+        StreamsCase{"Test", false, true, {stopped, stopped, running}, {closed, closed, running}},
+        StreamsCase{
+            "TestWithHearMyself", true, true, {stopped, stopped, running}, {closed, closed, running}}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 struct DispatchCase {
     std::string name;

@@ -1,11 +1,17 @@
 #include "common/exceptions.h"
+#include "common/utils.h"
 #include "process_resources.h"
 #include "streaming_client_fixture.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +178,66 @@ TEST_F(StreamingClient, SessionSettingsCarryTheVoiceSettingsWithNullForNoVoice)
     ASSERT_EQ(own.size(), 1U);
     EXPECT_EQ(own.front().at("messages").at(0),
         R"({"settings": {"language": "english", "gender": "male", "voice": null}, "type": "session-settings"})");
+}
+
+// The offer goes as one message once gathering is complete: every candidate
+// is in its SDP, none is trickled after it.
+TEST_F(StreamingClient, OfferIsTheLocalDescriptionWithItsCandidatesInWireForm)
+{
+    serve_token(token_, Json{{"mode", "silent"}});
+    start();
+    ASSERT_TRUE(wait_for_messages(2));
+    end();
+    const std::vector<Json> own = own_connections();
+    ASSERT_EQ(own.size(), 1U);
+    const Json& messages = own.front().at("messages");
+    ASSERT_EQ(messages.size(), 2U);
+    const std::string offer_text = messages.at(1).get<std::string>();
+    const Json offer = parse_json(offer_text);
+    EXPECT_EQ(offer_text, to_wire_json(Json{{"sdp", offer.at("sdp")}, {"type", "offer"}}));
+    const std::string sdp = offer.at("sdp").get<std::string>();
+    EXPECT_TRUE(sdp.starts_with("v=0\r\n")) << sdp;
+    const auto lines_matching = [&sdp](const char* pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(sdp.begin(), sdp.end(), line), std::sregex_iterator());
+    };
+    EXPECT_EQ(lines_matching(R"(\r\nm=audio )"), 1) << sdp;
+    // On loopback: the host candidate and the relayed one of the build's TURN server.
+    EXPECT_EQ(lines_matching(R"(\r\na=candidate:\S+ 1 UDP \d+ 127\.0\.0\.1 \d+ typ host\r\n)"), 1) << sdp;
+    EXPECT_EQ(lines_matching(R"(\r\na=candidate:\S+ 1 UDP \d+ 127\.0\.0\.1 \d+ typ relay raddr )"), 1) << sdp;
+}
+
+TEST_F(StreamingClient, SessionLogsEachStateChangeOfThePeerConnection)
+{
+    const auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    lines->set_pattern("%v");
+    const auto logger = get_logger("client.webrtc");
+    logger->sinks().push_back(lines);
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up"));
+    end();
+    logger->sinks().pop_back();
+
+    std::vector<std::string> logged = lines->last_formatted();
+    for (auto& line : logged) {
+        line.pop_back(); // the line end
+    }
+    for (const char* line : {"pc.iceGatheringState: gathering", "pc.iceGatheringState: complete",
+             "Track audio received", "pc.iceConnectionState: checking", "pc.iceConnectionState: connected",
+             "pc.connectionState: connecting", "pc.connectionState: closed"}) {
+        EXPECT_NE(std::ranges::find(logged, line), logged.end())
+            << "\"" << line << "\" is missing in " << testing::PrintToString(logged);
+    }
+    // The steps of a session, in their order.
+    const std::vector<std::string> in_order{"pc.signalingState: have-local-offer",
+        "icegatheringstate: complete", "pc.signalingState: stable", "pc.connectionState: connected",
+        "Track ended: closed", "Stream track ended"};
+    auto next = logged.begin();
+    for (const std::string& step : in_order) {
+        next = std::find(next, logged.end(), step);
+        ASSERT_NE(next, logged.end())
+            << "\"" << step << "\" is missing or out of order in " << testing::PrintToString(logged);
+    }
 }
 
 struct FaultCase {

@@ -45,8 +45,7 @@ protected:
     {
         start();
         ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
-        // The first frames after the warm-up fill the buffers along the way.
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(voice_reaches_the_virtual_device()) << "no converted voice came through";
         test::SinkRecording recording(test::virtual_sink, folder_.path());
         std::this_thread::sleep_for(5s);
         const auto recorded = recording.finish();
@@ -54,6 +53,20 @@ protected:
             << "the microphone's chirps are not in the virtual device's recording";
         end();
         EXPECT_TRUE(log_.wait_for("finished"));
+    }
+
+    // The buffers along the way fill at their own pace, slower on a busy
+    // machine: the path flows once the virtual device plays a chirp.
+    [[nodiscard]] bool voice_reaches_the_virtual_device()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (frontend_.q_driver().last_sample() != 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
 
     test::SinkPlayback microphone_{test::microphone_feed_sink, chirps_for(60s), folder_.path()};

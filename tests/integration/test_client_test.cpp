@@ -15,7 +15,6 @@
 #include <iostream>
 #include <mutex>
 #include <numeric>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -198,21 +197,51 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
     EXPECT_TRUE(test_thread.wait(5000));
 }
 
-// Swaps the error output for a buffer while it lives.
+// The error output, captured while it lives; the text can be read while
+// another thread writes.
 class CapturedErrorOutput {
 public:
     CapturedErrorOutput()
-        : previous_(std::cerr.rdbuf(captured_.rdbuf()))
+        : previous_(std::cerr.rdbuf(&captured_))
     {
     }
     ~CapturedErrorOutput() { std::cerr.rdbuf(previous_); }
     CapturedErrorOutput(const CapturedErrorOutput&) = delete;
     CapturedErrorOutput& operator=(const CapturedErrorOutput&) = delete;
 
-    [[nodiscard]] std::string text() const { return captured_.str(); }
+    [[nodiscard]] std::string text() const { return captured_.text(); }
 
 private:
-    std::ostringstream captured_;
+    class LockedBuffer final : public std::streambuf {
+    public:
+        [[nodiscard]] std::string text() const
+        {
+            const std::lock_guard lock(mutex_);
+            return text_;
+        }
+
+    protected:
+        int_type overflow(int_type character) override
+        {
+            if (!traits_type::eq_int_type(character, traits_type::eof())) {
+                const std::lock_guard lock(mutex_);
+                text_.push_back(traits_type::to_char_type(character));
+            }
+            return traits_type::not_eof(character);
+        }
+        std::streamsize xsputn(const char* characters, std::streamsize count) override
+        {
+            const std::lock_guard lock(mutex_);
+            text_.append(characters, static_cast<std::size_t>(count));
+            return count;
+        }
+
+    private:
+        mutable std::mutex mutex_;
+        std::string text_;
+    };
+
+    LockedBuffer captured_;
     std::streambuf* previous_;
 };
 
@@ -260,12 +289,10 @@ TEST_P(BrokenMicrophoneTest, WritesTheFailureToTheErrorOutputAndTheThreadGoesOn)
         Qt::DirectConnection);
     const CapturedErrorOutput error_output;
     test_thread.start();
-    // Answered only once the loop has given up and the thread's event loop runs.
-    bool event_loop_ran = false;
-    QMetaObject::invokeMethod(
-        &client, [&event_loop_ran] { event_loop_ran = true; }, Qt::BlockingQueuedConnection);
-    EXPECT_TRUE(event_loop_ran);
-    EXPECT_THAT(error_output.text(), testing::HasSubstr(broken.error_line));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return error_output.text().find(broken.error_line) != std::string::npos; }, 10000))
+        << error_output.text();
+    EXPECT_TRUE(test_thread.isRunning()) << "the test's thread ended with the failure";
     EXPECT_EQ(levels.load(), 0);
     client.close();
     test_thread.quit();

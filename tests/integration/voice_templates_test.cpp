@@ -63,10 +63,10 @@ protected:
         sinks.erase(std::remove(sinks.begin(), sinks.end(), log_lines), sinks.end());
     }
 
-    VoiceTemplates& templates_of(const std::string& token)
+    VoiceTemplates& templates_of(const std::string& token, const std::string& url = service_url)
     {
-        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Parts{session,
-            [token] { return std::optional<std::string>(token); }, voice, printers, service_url, cache});
+        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Parts{
+            session, [token] { return std::optional<std::string>(token); }, voice, printers, url, cache});
         return *templates;
     }
 
@@ -158,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailedTemplates,
         FailedTemplate{"QueryKey", "anna&file_name=english_ben",
             "Can't play english_anna&file_name=english_ben voice template"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VoiceTemplatesTest, AReplyThatIsNoWaveFileIsNotCached)
+{
+    QSignalSpy errors(&printers, &PagePrinters::settingsError);
+    voice.set_voice(QStringLiteral("anna"));
+    // The stand-in's test route answers 200 with a short text.
+    templates_of(test::unsigned_id_token("user"), service_url + "/test/text").listen_voice_template();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(),
+        QStringLiteral("<p align=\"center\">Can't play english_anna voice template</p>"));
+    EXPECT_TRUE(files_around_the_cache().empty());
+}
 
 TEST_F(VoiceTemplatesTest, CachedFileNamesKeepTheWholeNameInsideTheFolder)
 {

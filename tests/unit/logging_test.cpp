@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -153,6 +155,51 @@ TEST_F(Rotation, ThreeSilentDaysRollOverOnceAndTheNextPeriodStartsThen)
     logger->info("next period");
     EXPECT_TRUE(names_in(folder_.path()).contains("talvero.log." + local_date(start + 72h)));
     EXPECT_NE(read_text(log_file()).find("next period"), std::string::npos);
+}
+
+// Sets the process's limit of open files to `limit` while it lives.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &previous_); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+TEST_F(Rotation, FileThatCannotBeReopenedAtTheRolloverIsReopenedAtTheNextRecord)
+{
+    const auto start = system_clock::now();
+    now_ = start;
+    auto handler
+        = std::make_shared<TalveroTimedRotatingFileHandler>(log_file(), 1, 0, [this] { return now_.load(); });
+    handler->set_formatter(make_log_record_formatter());
+    spdlog::logger logger("application", handler);
+    logger.set_error_handler([](const std::string&) {});
+    logger.info("first");
+
+    now_ = start + 25h;
+    {
+        const OpenFileLimit no_more_files(0);
+        logger.info("lost");
+    }
+    logger.info("after the failure");
+    logger.info("and on");
+
+    EXPECT_NE(
+        read_text(folder_.path() / ("talvero.log." + local_date(start))).find("first"), std::string::npos);
+    const std::string current = read_text(log_file());
+    EXPECT_NE(current.find("after the failure"), std::string::npos);
+    EXPECT_NE(current.find("and on"), std::string::npos);
+    EXPECT_EQ(current.find("lost"), std::string::npos);
 }
 
 TEST_F(Rotation, SevenNewestRolledFilesStayAndNothingElseIsTouched)

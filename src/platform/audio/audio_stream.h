@@ -40,6 +40,8 @@ public:
     void close() noexcept;
 
     [[nodiscard]] bool is_running() const noexcept;
+    // False once closed.
+    [[nodiscard]] bool is_open() const noexcept { return stream_ != nullptr; }
     [[nodiscard]] bool is_closed() const noexcept { return stream_ == nullptr; }
 
 private:

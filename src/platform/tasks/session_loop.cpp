@@ -1,6 +1,7 @@
 #include "platform/tasks/session_loop.h"
 
 #include "common/exceptions.h"
+#include "platform/tasks/handover.h"
 
 #include <fmt/format.h>
 
@@ -82,8 +83,8 @@ void SessionLoop::stop(const LastStep& last_step, std::chrono::milliseconds wait
             stop_before_run_ = armed_;
             return;
         }
-        QMetaObject::invokeMethod(
-            context_, [last_step, outcome, loop = loop_] { settle(last_step, outcome, loop); },
+        QMetaObject::invokeMethod(context_,
+            HandedOver([last_step, outcome, loop = loop_] { settle(last_step, outcome, loop); }),
             Qt::QueuedConnection);
     }
     if (finished.wait_for(wait_limit) == std::future_status::timeout) {

@@ -49,12 +49,9 @@ void TaskRunner::submit(const std::shared_ptr<Pending>& pending)
         calls_.push_back(pending);
         if (closed_) {
             pending->state = Pending::State::dropped;
+            make_ready(pending);
+            return;
         }
-    }
-    if (pending->state == Pending::State::dropped) {
-        QMetaObject::invokeMethod(
-            &context_, [this, pending] { resume(pending); }, Qt::QueuedConnection);
-        return;
     }
     pool_.start([this, pending] { run_on_pool(pending); });
 }
@@ -71,8 +68,29 @@ void TaskRunner::run_on_pool(const std::shared_ptr<Pending>& pending)
     pending->work();
     const std::scoped_lock lock(mutex_);
     pending->state = Pending::State::done;
-    QMetaObject::invokeMethod(
-        &context_, [this, pending] { resume(pending); }, Qt::QueuedConnection);
+    make_ready(pending);
+}
+
+void TaskRunner::make_ready(const std::shared_ptr<Pending>& pending)
+{
+    ready_.push_back(pending);
+    QMetaObject::invokeMethod(&resumer_, "drain", Qt::QueuedConnection);
+}
+
+void TaskRunner::drain_ready()
+{
+    for (;;) {
+        std::shared_ptr<Pending> next;
+        {
+            const std::scoped_lock lock(mutex_);
+            if (ready_.empty()) {
+                return;
+            }
+            next = ready_.front();
+            ready_.erase(ready_.begin());
+        }
+        resume(next);
+    }
 }
 
 void TaskRunner::resume(const std::shared_ptr<Pending>& pending)

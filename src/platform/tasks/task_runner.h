@@ -18,6 +18,26 @@
 
 namespace talvero::platform {
 
+// Resumes, on the runner's thread, the operations whose blocking calls have
+// ended. Woken by name through Qt's event queue, so that nothing allocated
+// on a pool thread is read on the runner's thread except through the
+// runner's own lock.
+class TaskResumer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TaskResumer(std::function<void()> drain)
+        : drain_(std::move(drain))
+    {
+    }
+
+public Q_SLOTS:
+    void drain() { drain_(); }
+
+private:
+    std::function<void()> drain_;
+};
+
 // Thrown into an operation whose blocking call the runner dropped at close:
 // it unwinds the operation without running the rest of it. Not derived from
 // std::exception, so that only an operation's outermost guard sees it.
@@ -81,11 +101,15 @@ private:
 
     void submit(const std::shared_ptr<Pending>& pending);
     void run_on_pool(const std::shared_ptr<Pending>& pending);
+    // Queues a call whose operation can go on; call with mutex_ held.
+    void make_ready(const std::shared_ptr<Pending>& pending);
+    void drain_ready();
     void resume(const std::shared_ptr<Pending>& pending);
 
-    QThreadPool pool_;
-    QObject context_; // lives in the runner's thread; resumptions are queued to it
     mutable std::mutex mutex_;
+    QThreadPool pool_;
+    TaskResumer resumer_{[this] { drain_ready(); }}; // lives in the runner's thread
+    std::vector<std::shared_ptr<Pending>> ready_; // guarded by mutex_
     bool closed_ = false; // guarded by mutex_
     std::vector<std::shared_ptr<Pending>> calls_; // not yet resumed; guarded by mutex_
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tasks/handover.h"
+
 #include <QMetaObject>
 
 #include <glib.h>
@@ -24,8 +26,9 @@ public:
     {
         const std::scoped_lock lock(mutex_);
         if (receiver_ != nullptr) {
-            QMetaObject::invokeMethod(
-                receiver_, [receiver = receiver_, event]() { event(*receiver); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(receiver_,
+                platform::HandedOver([receiver = receiver_, event]() { event(*receiver); }),
+                Qt::QueuedConnection);
         }
     }
 

@@ -30,7 +30,7 @@ public:
     // The status and text of the last page shown, once the browsers ended.
     [[nodiscard]] std::string last_page();
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url);
 
 private:
