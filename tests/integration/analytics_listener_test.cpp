@@ -196,6 +196,40 @@ INSTANTIATE_TEST_SUITE_P(Analytics, FailedStartTest,
         FailedStart{"too_deep", 200, std::string(100, '[') + std::string(100, ']')}),
     [](const testing::TestParamInfo<FailedStart>& param) { return std::string(param.param.name); });
 
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(AnalyticsListenerTest, WithoutAConnectionEachEventLogsItsLineAndOneError)
+{
+    // Port 9 (discard) has no listener on loopback: the connection is refused.
+    AnalyticsListener unreachable({.token = [] { return std::optional<std::string>(); },
+                                      .conversion_settings = [this] { return settings; }},
+        runner, "https://127.0.0.1:9/events");
+    const std::string before = log();
+    test::wait_for(unreachable.login_event(true));
+    test::wait_for(unreachable.start_conversion_event());
+    test::wait_for(unreachable.stop_conversion_event());
+    const std::string after = log();
+    // Each event's own line and one error line: the start's and the stop's share a path.
+    const std::vector<std::pair<std::string, std::size_t>> added_lines{
+        {"LogIn event, app version: ", 1},
+        {"Start conversion event, app version: ", 1},
+        {"Stop conversion event\n", 1},
+        {"Event /login failed: ", 1},
+        {"Event /conversion failed: ", 2},
+    };
+    for (const auto& [line, count] : added_lines) {
+        EXPECT_EQ(count_of(after, line) - count_of(before, line), count) << line;
+    }
+    EXPECT_EQ(unreachable.session_id(), "");
+}
+
 TEST_F(AnalyticsListenerTest, AServiceThatDoesNotAnswerNeverHoldsTheGuiThread)
 {
     record.stall_every_event();
