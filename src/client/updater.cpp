@@ -83,7 +83,7 @@ UpdateCheckSettings UpdateCheckSettings::of_build()
     const std::filesystem::path program_folder = QCoreApplication::applicationDirPath().toStdU16String();
     return {
         .enabled = build::installed_build,
-        .library = program_folder / platform::update_library_file_name(),
+        .library = program_folder / build::update_library,
         .appcast_url = "https://" + std::string(build::web_host) + "/updates/win/appcast.xml",
         .key_resource = QStringLiteral(":/package/win/dsa_pub.pem"),
     };

@@ -65,7 +65,6 @@ int main()
     _putenv_s("TALVERO_UPDATE_STAND_IN_REPLY", "found_update");
     _putenv_s("TALVERO_UPDATE_STAND_IN_TIMING", "before-return");
 
-    expect(talvero::platform::update_library_file_name() == L"WinSparkle.dll", "the library's file name");
     expect(load_failure("no-such-library.dll").rfind("Cannot load no-such-library.dll: ", 0) == 0,
         "a missing file is reported: " + load_failure("no-such-library.dll"));
     expect(load_failure("update_stand_in_without_cleanup.dll")

@@ -44,7 +44,4 @@ private:
     UpdateFunctions functions_;
 };
 
-// The update library's file name on this platform, looked up beside the program.
-[[nodiscard]] std::filesystem::path update_library_file_name();
-
 } // namespace talvero::platform
