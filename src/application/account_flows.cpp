@@ -173,13 +173,24 @@ bool AccountFlows::apply_start_settings()
     return printers_.guarded([this] {
         client_.set_token(authhub_.token());
         start_token_refresh();
-        voice_.set_service_settings(client_.voice_conversion_settings());
+        voice_.set_service_settings(service_settings());
         voice_.load_settings();
         devices_.choose_default_devices();
         devices_.define_device_settings_in();
         devices_.define_device_settings_out();
         set_username(QString::fromStdString(authhub_.username().value_or(std::string())));
     });
+}
+
+Json AccountFlows::service_settings()
+{
+    try {
+        return client_.voice_conversion_settings();
+    } catch (const HttpError& error) {
+        // Not an identity-service reply: the guard would look for its error
+        // codes in vain. The status says what the user can know.
+        throw FirebaseException(std::string("The service refused its settings (") + error.what() + ")");
+    }
 }
 
 bool AccountFlows::run_start_settings()

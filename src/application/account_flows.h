@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -100,6 +102,7 @@ private:
     // The set-up; a failure that the guard does not know is shown too, so
     // that the page always gets its answer.
     bool run_start_settings();
+    [[nodiscard]] Json service_settings();
     void start_token_refresh();
 
     auth::AuthorizationHub& authhub_;

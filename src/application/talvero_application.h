@@ -98,6 +98,7 @@ public:
 
     // The collaborators, for start-up, the analytics listener and tests.
     [[nodiscard]] QtClient& client() noexcept { return client_; }
+    [[nodiscard]] platform::TaskRunner& runner() noexcept { return runner_; }
     [[nodiscard]] UserCredentials& user_credentials() noexcept { return user_credentials_; }
     [[nodiscard]] QSettings& settings() noexcept { return settings_; }
     [[nodiscard]] auth::AuthorizationHub& authhub() noexcept { return authhub_; }
@@ -172,7 +173,7 @@ private:
 
     QSettings settings_;
     UserCredentials user_credentials_;
-    platform::TaskRunner& runner_;
+    platform::TaskRunner& runner_; // held for the run; no operation of the backend needs it yet
     http::Session session_;
     auth::AuthorizationHub authhub_;
     audio::WebRTCAudioFrontend audio_frontend_;

@@ -228,12 +228,15 @@ TEST_F(Backend, WritesEmitEvenWhenTheValueIsUnchangedAndReachTheFrontEnd)
     backend->set_device_name_in(QString::fromUtf8("  TalveroMicrophone"));
     static_cast<void>(backend->hear_myself());
     static_cast<void>(backend->hear_myself());
+    static_cast<void>(backend->save_password());
     EXPECT_EQ(events->all(),
         (Events{"signalUsernameChanged(same@example.com)", "signalUsernameChanged(same@example.com)",
             "signalDeviceNameInUpdated(  TalveroMicrophone)",
             "signalDeviceNameInUpdated(  TalveroMicrophone)", "signalHearMyselfFlagChanged(false)",
-            "signalHearMyselfFlagChanged(false)"}));
+            "signalHearMyselfFlagChanged(false)", "signalSavePasswordFlagChanged(false)"}));
     EXPECT_EQ(backend->audio_frontend().in_device(), "TalveroMicrophone, ALSA");
+    backend->set_save_password(true);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("settings/save_password")).toBool());
     backend->set_hear_myself(true);
     EXPECT_TRUE(QSettings().value(QStringLiteral("settings/hear_myself")).toBool()) << "stored at once";
     EXPECT_TRUE(backend->audio_frontend().hear_myself());
@@ -256,6 +259,27 @@ TEST_F(UnreachableService, SignInShowsTheConnectionTextOnTheSignInPageThenAnswer
             "signalInitClientError(" + paragraph("Connection error occurred") + ")", "signalLogin(false)"}));
     EXPECT_TRUE(backend->accounts().token_refresher().isActive());
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
+}
+
+// The stand-in's test route answers every request below it with that status.
+class RefusingService : public Backend {
+protected:
+    RefusingService()
+        : Backend(std::string(build::service_host) + "/test/status/503")
+    {
+    }
+};
+
+TEST_F(RefusingService, SignInShowsTheRefusalOnTheSignInPageThenAnswersFalse)
+{
+    verified_account(email);
+    backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    const Events answer = events->only({"signalInitClientError", "signalLogin"});
+    ASSERT_EQ(answer.size(), 2U);
+    EXPECT_TRUE(answer[0].starts_with("signalInitClientError(<p align=\"center\">")) << answer[0];
+    EXPECT_NE(answer[0].find("503"), std::string::npos) << answer[0];
+    EXPECT_EQ(answer[1], "signalLogin(false)");
+    EXPECT_FALSE(backend->voice_settings().has_service_settings());
 }
 
 } // namespace

@@ -223,11 +223,15 @@ TEST_F(StreamingClient, SessionLogsEachStateChangeOfThePeerConnection)
         line.pop_back(); // the line end
     }
     for (const char* line : {"pc.iceGatheringState: gathering", "pc.iceGatheringState: complete",
-             "Track audio received", "pc.iceConnectionState: checking", "pc.iceConnectionState: connected",
-             "pc.connectionState: connecting", "pc.connectionState: closed"}) {
+             "Track audio received", "pc.iceConnectionState: checking", "pc.connectionState: connecting",
+             "pc.connectionState: closed"}) {
         EXPECT_NE(std::ranges::find(logged, line), logged.end())
             << "\"" << line << "\" is missing in " << testing::PrintToString(logged);
     }
+    // ICE reports "connected", "completed" or both.
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const std::string& line) {
+        return line == "pc.iceConnectionState: connected" || line == "pc.iceConnectionState: completed";
+    })) << testing::PrintToString(logged);
     // The steps of a session, in their order.
     const std::vector<std::string> in_order{"pc.signalingState: have-local-offer",
         "icegatheringstate: complete", "pc.signalingState: stable", "pc.connectionState: connected",
