@@ -53,7 +53,7 @@ private:
 };
 
 // The second instance: a warning box, nothing else; its result is the exit code.
-int show_already_running(int& argc, char* argv[])
+int show_already_running(int& argc, char** argv)
 {
     const QApplication application(argc, argv);
     QApplication::setWindowIcon(window_icon());
@@ -64,7 +64,7 @@ int show_already_running(int& argc, char* argv[])
     return box.exec();
 }
 
-int run(int& argc, char* argv[], const StartupOptions& options)
+int run(int& argc, char** argv, const StartupOptions& options)
 {
     add_av_libs_to_path();
     register_resources();
@@ -106,7 +106,7 @@ int run(int& argc, char* argv[], const StartupOptions& options)
 
 } // namespace
 
-int start_program(int argc, char* argv[], const StartupOptions& options)
+int start_program(int argc, char** argv, const StartupOptions& options)
 {
     try {
         return run(argc, argv, options);

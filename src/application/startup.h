@@ -19,6 +19,6 @@ struct StartupOptions {
 // window closed or the update library asked to shut down), -1 when the root
 // page produced no window, the message box's result in a second instance,
 // 1 after a failure that nothing else handled (described on the error output).
-[[nodiscard]] int start_program(int argc, char* argv[], const StartupOptions& options = {});
+[[nodiscard]] int start_program(int argc, char** argv, const StartupOptions& options = {});
 
 } // namespace talvero::application
