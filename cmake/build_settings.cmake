@@ -26,6 +26,15 @@ if(NOT TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS MATCHES "^[1-9][0-9]*$" OR TALVERO_OUTP
     message(FATAL_ERROR "TALVERO_OUTPUT_QUEUE_BOUND_BLOCKS must be a whole number from 1 to 32")
 endif()
 option(TALVERO_INSTALLED_BUILD "Build the distributable package (media-library path, update check)" OFF)
+if(WIN32)
+    set(update_library_default "talvero_updates.dll")
+elseif(APPLE)
+    set(update_library_default "libtalvero_updates.dylib")
+else()
+    set(update_library_default "libtalvero_updates.so")
+endif()
+set(TALVERO_UPDATE_LIBRARY "${update_library_default}" CACHE STRING
+    "File name of the update library, loaded from beside the program in the installed build")
 option(TALVERO_TEST_CA "Generate a test CA and server certificates for the stand-in services" OFF)
 
 if(TALVERO_TEST_CA)

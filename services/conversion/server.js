@@ -121,12 +121,22 @@ const testRoutes = {
     response.on('close', () => { left = 0; });
     pump();
   },
-  // GET: the recorded analytics events; DELETE: forget them; POST with
-  // {"status", "body"}: the reply to the next conversion start.
+  // GET: the recorded analytics events. POST with any of {"clear": true}
+  // (forget the events and the behaviour below), {"next_reply": {"status",
+  // "body"} or {"stall": true}} (the reply to the next conversion start),
+  // {"stalled": true} (answer no event): set, then the events as with GET.
   events: async (request, response) => {
     const body = await readBody(request);
-    if (request.method === 'DELETE') analytics.events = [];
-    if (request.method === 'POST') analytics.nextReply = JSON.parse(body.toString());
+    if (request.method === 'POST') {
+      const control = JSON.parse(body.toString());
+      if (control.clear) {
+        analytics.events = [];
+        analytics.nextReply = null;
+        analytics.stalled = false;
+      }
+      if ('next_reply' in control) analytics.nextReply = control.next_reply;
+      if ('stalled' in control) analytics.stalled = control.stalled === true;
+    }
     send(response, 200, JSON.stringify(analytics.events));
   },
   // GET: what each signalling connection received; POST with {"token",
@@ -173,6 +183,7 @@ async function handle(request, response) {
   if (parts[1] === 'events' && parts.length === 3) {
     const body = (await readBody(request)).toString();
     const reply = analytics.handle(request.method, parts[2], request.headers.authorization, body);
+    if (reply === 'stall') return undefined; // the client gives up in its own time
     if (reply) return send(response, reply[0], reply[1]);
   } else {
     await readBody(request);

@@ -3,56 +3,282 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace talvero {
 namespace {
 
-struct ProgramRun {
-    int exit_code;
-    QString standard_output;
-    QString standard_error;
+std::string read_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+QString page(const char* name)
+{
+    return QStringLiteral("file://") + QStringLiteral(TALVERO_TEST_PAGES) + QLatin1Char('/')
+        + QString::fromUtf8(name);
+}
+
+// One run of the program (or of its start-up probe) with its own log folder
+// and temporary folder; instances that share a temporary folder see each
+// other through the single-instance guard.
+class Program {
+public:
+    Program(const char* program, const std::filesystem::path& tmp, const std::filesystem::path& state)
+        : program_(QString::fromUtf8(program))
+    {
+        environment_.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.string()));
+        for (const char* folder : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            environment_.insert(QString::fromUtf8(folder), QString::fromStdString(state.string()));
+        }
+        if (!environment_.contains(QStringLiteral("DISPLAY"))) {
+            environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    Program(Program&&) = delete;
+    Program& operator=(Program&&) = delete;
+    // A killed instance leaves its segment behind: removed here.
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            const qint64 pid = process_.processId();
+            kill_hard();
+            for (const auto& [id, attachments] : segments_of(pid)) {
+                ::shmctl(id, IPC_RMID, nullptr);
+            }
+        }
+    }
+
+    Program& set(const char* name, const QString& value)
+    {
+        environment_.insert(QString::fromUtf8(name), value);
+        return *this;
+    }
+
+    void start()
+    {
+        process_.setProcessEnvironment(environment_);
+        process_.start(program_, {});
+        ASSERT_TRUE(process_.waitForStarted());
+    }
+
+    // Waits until the program has ended and returns its exit code.
+    int finish()
+    {
+        EXPECT_TRUE(process_.waitForFinished(60000)) << output().toStdString();
+        return process_.exitCode();
+    }
+
+    [[nodiscard]] bool wait_for_output(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return output().contains(text); }, 30000);
+    }
+
+    [[nodiscard]] bool is_running() const { return process_.state() == QProcess::Running; }
+    [[nodiscard]] qint64 pid() const { return process_.processId(); }
+
+    // SIGKILL, then waits until the kernel has let go of the process's
+    // shared memory, which can lag a moment behind its end when another
+    // process (a `ps`, say) still held a reference to its address space.
+    void kill_hard()
+    {
+        const qint64 pid = process_.processId();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        process_.waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([pid] { return !holds_shared_memory(pid); }, 10000));
+    }
+
+    [[nodiscard]] QString output()
+    {
+        standard_output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return standard_output_;
+    }
+    [[nodiscard]] QString error_output()
+    {
+        standard_error_ += QString::fromUtf8(process_.readAllStandardError());
+        return standard_error_;
+    }
+
+private:
+    static std::vector<std::pair<int, long long>> segments_of(qint64 pid);
+    static bool holds_shared_memory(qint64 pid);
+
+    QString program_;
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+    QProcess process_;
+    QString standard_output_;
+    QString standard_error_;
 };
 
-ProgramRun run_program(const std::filesystem::path& state_home)
+// The System V segments that `pid` created, with their attachments (Linux).
+std::vector<std::pair<int, long long>> Program::segments_of(qint64 pid)
 {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state_home.string()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TALVERO_PROGRAM), {});
-    EXPECT_TRUE(program.waitForFinished(30000));
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-        QString::fromUtf8(program.readAllStandardError())};
+    std::vector<std::pair<int, long long>> found;
+    std::ifstream segments("/proc/sysvipc/shm");
+    std::string header;
+    std::getline(segments, header);
+    for (std::string line; std::getline(segments, line);) {
+        std::istringstream fields(line);
+        long long key = 0;
+        long long id = 0;
+        std::string perms;
+        long long size = 0;
+        qint64 creator = 0;
+        qint64 last = 0;
+        long long attachments = 0;
+        fields >> key >> id >> perms >> size >> creator >> last >> attachments;
+        if (creator == pid) {
+            found.emplace_back(static_cast<int>(id), attachments);
+        }
+    }
+    return found;
 }
 
-TEST(Startup, LogsItsVersionToStandardOutputAndTheLogFile)
+bool Program::holds_shared_memory(qint64 pid)
 {
-    const test::TemporaryFolder state;
-    const ProgramRun run = run_program(state.path());
-    EXPECT_EQ(run.exit_code, 0) << run.standard_error.toStdString();
-    EXPECT_TRUE(run.standard_output.contains(QStringLiteral(" - INFO - application:")));
-    EXPECT_TRUE(run.standard_output.contains(QStringLiteral("TalveroApp 0.1.0.0")));
-
-    std::ifstream log(state.path() / "TalveroApp" / "log" / "talvero.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(QString::fromStdString(text.str()), run.standard_output);
+    return std::ranges::any_of(segments_of(pid), [](const auto& segment) { return segment.second > 0; });
 }
 
-TEST(Startup, LogFolderThatCannotBeCreatedEndsTheProgramWithAnError)
+const QString running_instance_line = QStringLiteral(" - INFO - application:");
+
+class Startup : public testing::Test {
+protected:
+    std::unique_ptr<Program> program() const
+    {
+        return std::make_unique<Program>(TALVERO_PROGRAM, tmp_.path(), state_.path());
+    }
+    std::unique_ptr<Program> probe(const char* root_page)
+    {
+        auto program = std::make_unique<Program>(TALVERO_PROBE, tmp_.path(), state_.path());
+        program->set("TALVERO_PROBE_ROOT_PAGE", page(root_page));
+        return program;
+    }
+    // The probe with the update check on, against the stand-in library.
+    std::unique_ptr<Program> probe_with_updates(const char* root_page, const char* reply)
+    {
+        auto program = probe(root_page);
+        program->set("TALVERO_PROBE_UPDATE_LIBRARY", QStringLiteral(TALVERO_UPDATE_STAND_IN))
+            .set("TALVERO_UPDATE_STAND_IN_RECORD", QString::fromStdString(update_calls_.string()))
+            .set("TALVERO_UPDATE_STAND_IN_REPLY", QString::fromUtf8(reply));
+        return program;
+    }
+
+    [[nodiscard]] std::string log() const
+    {
+        return read_file(state_.path() / "TalveroApp" / "log" / "talvero.log");
+    }
+
+    test::TemporaryFolder tmp_;
+    test::TemporaryFolder state_;
+    std::filesystem::path update_calls_ = tmp_.path() / "update-calls.txt";
+};
+
+TEST_F(Startup, TheUpdateLibrarysShutdownRequestEndsTheProgramWithZero)
 {
+    const auto program = probe_with_updates("window.qml", "found_update,shutdown");
+    program->start();
+    EXPECT_EQ(program->finish(), 0) << program->error_output().toStdString();
+    const QString output = program->output();
+    EXPECT_TRUE(output.contains(QStringLiteral("New Update Available\nSafe to shutdown before installing\n")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(" - INFO - application:")));
+    EXPECT_TRUE(output.contains(QStringLiteral("TalveroApp 0.1.0.0")));
+    // Everything logged went to standard output too.
+    const std::string logged = log();
+    EXPECT_FALSE(logged.empty());
+    std::istringstream lines(logged);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(output.contains(QString::fromStdString(line))) << line;
+    }
+    // The library was cleaned up on the way out.
+    EXPECT_TRUE(
+        read_file(update_calls_).ends_with("win_sparkle_check_update_with_ui()\nwin_sparkle_cleanup()\n"));
+}
+
+TEST_F(Startup, TheRootPageSeesTheBackendAndTheShutdownRequestClosesIt)
+{
+    auto program = std::make_unique<Program>(TALVERO_PROBE, tmp_.path(), state_.path());
+    program->set("TALVERO_PROBE_UPDATE_LIBRARY", QStringLiteral(TALVERO_UPDATE_STAND_IN))
+        .set("TALVERO_UPDATE_STAND_IN_REPLY", QStringLiteral("shutdown"));
+    program->start();
+    EXPECT_EQ(program->finish(), 0) << program->error_output().toStdString();
+    const QString output = program->output();
+    EXPECT_FALSE(output.contains(QStringLiteral("is not defined"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Cannot read property"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Safe to shutdown before installing\n")));
+}
+
+TEST_F(Startup, AQtWarningPrintsItsLineWithTheSourceLocation)
+{
+    const auto program = probe("warning.qml");
+    program->start();
+    EXPECT_EQ(program->finish(), 0);
+    const QString file = page("warning.qml");
+    EXPECT_TRUE(program->output().contains(QStringLiteral("Warning: probe warning (") + file
+        + QStringLiteral(":9, ") + file + QStringLiteral(")\n")))
+        << program->output().toStdString();
+}
+
+TEST_F(Startup, ARootPageThatDoesNotLoadEndsWithMinusOneAfterTheUpdateCheckStarted)
+{
+    const auto program = probe_with_updates("no_such_page.qml", "");
+    program->start();
+    EXPECT_EQ(program->finish(), 255); // -1 as the process's exit status
+    EXPECT_TRUE(program->output().contains(QStringLiteral("Warning: "))) << program->output().toStdString();
+    EXPECT_NE(read_file(update_calls_).find("win_sparkle_check_update_with_ui()\n"), std::string::npos);
+}
+
+TEST_F(Startup, WithoutTheUpdateLibraryTheCheckIsSkippedAndTheProgramRuns)
+{
+    const auto program = probe("quitting.qml");
+    program->set("TALVERO_PROBE_UPDATE_LIBRARY", QStringLiteral("no-such-update-library.so"));
+    program->start();
+    EXPECT_EQ(program->finish(), 0);
+    EXPECT_TRUE(
+        program->output().contains(QStringLiteral("No update check: Cannot load no-such-update-library.so")))
+        << program->output().toStdString();
+}
+
+TEST_F(Startup, AKilledInstanceDoesNotBlockTheNextStart)
+{
+    const auto first = program();
+    first->start();
+    ASSERT_TRUE(first->wait_for_output(running_instance_line)) << first->output().toStdString();
+    first->kill_hard();
+
+    const auto next = program();
+    next->start();
+    EXPECT_TRUE(next->wait_for_output(running_instance_line))
+        << "the next start took itself for a second instance: " << next->error_output().toStdString();
+}
+
+TEST(StartupProgram, LogFolderThatCannotBeCreatedEndsTheProgramWithAnError)
+{
+    const test::TemporaryFolder tmp;
     const test::TemporaryFolder state;
     std::ofstream(state.path() / "TalveroApp") << "a file where the folder should be";
-    const ProgramRun run = run_program(state.path());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(run.standard_error.startsWith(QStringLiteral("Start-up failed: ")))
-        << run.standard_error.toStdString();
+    Program program(TALVERO_PROGRAM, tmp.path(), state.path());
+    program.start();
+    EXPECT_EQ(program.finish(), 1);
+    EXPECT_TRUE(program.error_output().startsWith(QStringLiteral("Start-up failed: ")))
+        << program.error_output().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "application/startup.h"
+
+#include "application/analytics_wiring.h"
+#include "application/qt_message_handler.h"
+#include "application/single_instance_guard.h"
+#include "application/talvero_application.h"
+#include "client/analytics_listener.h"
+#include "common/config.h"
+#include "common/resources.h"
+#include "common/utils.h"
+#include "common/version.h"
+#include "platform/tasks/task_runner.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+#include <exception>
+#include <iostream>
+
+namespace talvero::application {
+
+namespace {
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QIcon window_icon()
+{
+    return QIcon(QStringLiteral(":/images/talvero-app_icon.icns"));
+}
+
+// Closes the runner while the objects that its operations use still live.
+class RunnerClosing {
+public:
+    explicit RunnerClosing(platform::TaskRunner& runner)
+        : runner_(runner)
+    {
+    }
+    ~RunnerClosing() { runner_.close(); }
+    RunnerClosing(const RunnerClosing&) = delete;
+    RunnerClosing& operator=(const RunnerClosing&) = delete;
+    RunnerClosing(RunnerClosing&&) = delete;
+    RunnerClosing& operator=(RunnerClosing&&) = delete;
+
+private:
+    platform::TaskRunner& runner_;
+};
+
+// The second instance: a warning box, nothing else; its result is the exit code.
+int show_already_running(int& argc, char** argv)
+{
+    const QApplication application(argc, argv);
+    QApplication::setWindowIcon(window_icon());
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral(
+        "The application is already running.\nYou can only run one instance of the application."));
+    return box.exec();
+}
+
+int run(int& argc, char** argv, const StartupOptions& options)
+{
+    add_av_libs_to_path();
+    register_resources();
+    QCoreApplication::setOrganizationName(q(COMPANY_NAME));
+    QCoreApplication::setOrganizationDomain(q(COMPANY_DOMAIN));
+    QCoreApplication::setApplicationName(q(APP_NAME));
+
+    const SingleInstanceGuard guard;
+    if (guard.is_running()) {
+        return show_already_running(argc, argv);
+    }
+
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    qInstallMessageHandler(&qt_message_handler);
+    const QGuiApplication application(argc, argv);
+    QGuiApplication::setWindowIcon(window_icon());
+
+    platform::TaskRunner runner;
+    init_logging();
+    SPDLOG_LOGGER_INFO(get_logger("application"), "{} {}", APP_NAME, APP_VERSION);
+    TalveroApplication backend(runner);
+    client::AnalyticsListener listener(analytics_sources(backend), runner);
+    connect_analytics(backend, listener);
+    const RunnerClosing runner_closing(runner);
+
+    QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("backend"), &backend);
+    engine.rootContext()->setContextProperty(QStringLiteral("user_credentials"), &backend.user_credentials());
+    engine.load(options.root_page);
+
+    // The shutdown request does not close the window, so it closes the
+    // backend itself: no worker thread outlives the event loop.
+    const auto update_check = client::get_updater(options.update_check(), [&backend] { backend.close(); });
+    if (engine.rootObjects().isEmpty()) {
+        return -1;
+    }
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+int start_program(int argc, char** argv, const StartupOptions& options)
+{
+    try {
+        return run(argc, argv, options);
+    } catch (const std::exception& error) {
+        std::cerr << "Start-up failed: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "Start-up failed\n";
+    }
+    return 1;
+}
+
+} // namespace talvero::application

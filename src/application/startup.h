@@ -1,0 +1,24 @@
+#pragma once
+
+#include "client/updater.h"
+
+#include <QUrl>
+
+#include <functional>
+
+namespace talvero::application {
+
+struct StartupOptions {
+    QUrl root_page{QStringLiteral("qrc:/qml/Stackview.qml")};
+    // Asked for once the application object exists.
+    std::function<client::UpdateCheckSettings()> update_check = &client::UpdateCheckSettings::of_build;
+};
+
+// The whole run of the program, from the single-instance guard to the end of
+// the event loop. Returns the exit code: the event loop's result (0 when the
+// window closed or the update library asked to shut down), -1 when the root
+// page produced no window, the message box's result in a second instance,
+// 1 after a failure that nothing else handled (described on the error output).
+[[nodiscard]] int start_program(int argc, char** argv, const StartupOptions& options = {});
+
+} // namespace talvero::application

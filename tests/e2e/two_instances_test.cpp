@@ -1,0 +1,126 @@
+// Two instances of the program started at the same moment on one X display:
+// exactly one shows the window, the other shows the warning box and starts
+// nothing.
+#include "temporary_folder.h"
+#include "x11_window.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+namespace talvero {
+namespace {
+
+QString run_tool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct ShownWindow {
+    unsigned long id;
+    qint64 pid;
+    QString title;
+};
+
+// The mapped top-level windows on the display that name their process.
+std::vector<ShownWindow> shown_windows()
+{
+    std::vector<ShownWindow> shown;
+    static const QRegularExpression child(
+        QStringLiteral(R"re(^\s*(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)))re"));
+    static const QRegularExpression pid(QStringLiteral(R"re(_NET_WM_PID\(CARDINAL\) = (\d+))re"));
+    const QStringList lines
+        = run_tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+              .split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch window = child.match(line);
+        if (!window.hasMatch()) {
+            continue;
+        }
+        const QString id = window.captured(1);
+        const bool viewable = run_tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+                                  .contains(QStringLiteral("Map State: IsViewable"));
+        const QRegularExpressionMatch owner = pid.match(
+            run_tool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")}));
+        if (viewable && owner.hasMatch()) {
+            shown.push_back({id.toULong(nullptr, 16), owner.captured(1).toLongLong(), window.captured(2)});
+        }
+    }
+    return shown;
+}
+
+TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
+{
+    const test::TemporaryFolder tmp;
+    const test::TemporaryFolder state;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.path().string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(state.path().string()));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(state.path().string()));
+
+    std::array<std::unique_ptr<QProcess>, 2> instances;
+    for (auto& instance : instances) {
+        instance = std::make_unique<QProcess>();
+        instance->setProcessEnvironment(environment);
+    }
+    for (auto& instance : instances) {
+        instance->start(QStringLiteral(TALVERO_PROGRAM), {});
+    }
+    for (auto& instance : instances) {
+        ASSERT_TRUE(instance->waitForStarted());
+    }
+
+    std::vector<ShownWindow> shown;
+    const bool both_shown = QTest::qWaitFor(
+        [&] {
+            shown = shown_windows();
+            return shown.size() >= 2;
+        },
+        30000);
+    EXPECT_TRUE(both_shown);
+    ASSERT_EQ(shown.size(), 2U);
+    const auto window = std::ranges::find(shown, QStringLiteral("TalveroAI"), &ShownWindow::title);
+    ASSERT_NE(window, shown.end());
+    const ShownWindow& box = shown[window == shown.begin() ? 1 : 0];
+    // No title of its own: the toolkit names the window after the application.
+    EXPECT_EQ(box.title.toStdString(), "TalveroApp");
+    EXPECT_NE(box.pid, window->pid);
+
+    // The box's instance started nothing: no log line on its output.
+    for (auto& instance : instances) {
+        const QString output = QString::fromUtf8(instance->readAllStandardOutput());
+        EXPECT_EQ(
+            output.contains(QStringLiteral(" - INFO - application:")), instance->processId() == window->pid)
+            << output.toStdString();
+        EXPECT_EQ(instance->state(), QProcess::Running);
+    }
+
+    // Closed, the box gives OK, its only button, which ends its instance
+    // (1024, seen as 0 in the exit status); the running instance stays.
+    test::close_x11_window(box.id);
+    const bool box_first = instances[0]->processId() == box.pid;
+    QProcess& box_instance = *instances[box_first ? 0 : 1];
+    QProcess& window_instance = *instances[box_first ? 1 : 0];
+    ASSERT_TRUE(box_instance.waitForFinished(30000));
+    EXPECT_EQ(box_instance.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(box_instance.exitCode(), QMessageBox::Ok & 0xFF);
+    EXPECT_EQ(window_instance.state(), QProcess::Running);
+    window_instance.kill();
+    window_instance.waitForFinished();
+}
+
+} // namespace
+} // namespace talvero
