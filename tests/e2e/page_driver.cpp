@@ -45,6 +45,12 @@ QQuickItem* PageDriver::control(const QString& name) const
     return top == nullptr ? nullptr : top->findChild<QQuickItem*>(name);
 }
 
+bool PageDriver::is_enabled(const QString& name) const
+{
+    const QQuickItem* const item = control(name);
+    return item != nullptr && item->isEnabled();
+}
+
 bool PageDriver::click(const QString& name) const
 {
     QQuickItem* const item = control(name);

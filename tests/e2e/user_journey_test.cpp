@@ -108,7 +108,7 @@ protected:
         driver_.emplace(*window_);
     }
 
-    // Polls the status label of the main page, whose text is rich text.
+    // Whether the main page's status label comes to show `text`.
     [[nodiscard]] bool status_becomes(const QString& text, std::chrono::milliseconds limit) const
     {
         return QTest::qWaitFor([&] { return driver_->text_of(QStringLiteral("statusLabel")) == text; },
@@ -158,7 +158,7 @@ TEST_F(Program, SignsUpVerifiesSignsInTestsTheMicrophoneConvertsAndSignsOut)
     ASSERT_TRUE(pages.type_into(QStringLiteral("emailField"), email));
     ASSERT_TRUE(pages.type_into(QStringLiteral("passwordField"), password));
     ASSERT_TRUE(pages.type_into(QStringLiteral("confirmField"), password));
-    EXPECT_FALSE(pages.control(QStringLiteral("signUpButton"))->isEnabled()) << "no consent yet";
+    EXPECT_FALSE(pages.is_enabled(QStringLiteral("signUpButton"))) << "no consent yet";
     ASSERT_TRUE(pages.click(QStringLiteral("consentBox")));
     ASSERT_TRUE(pages.click(QStringLiteral("signUpButton")));
     ASSERT_TRUE(pages.wait_for_page(QStringLiteral("verify_page"), 30s))
@@ -194,9 +194,8 @@ TEST_F(Program, SignsUpVerifiesSignsInTestsTheMicrophoneConvertsAndSignsOut)
     EXPECT_EQ(backend_.device_name_out(), QString::fromUtf8(speakers_display_text));
     ASSERT_TRUE(pages.click(QStringLiteral("testButton")));
     EXPECT_EQ(pages.text_of(QStringLiteral("testButton")), QStringLiteral("Stop test"));
-    EXPECT_FALSE(pages.control(QStringLiteral("backButton"))->isEnabled()) << "leaving during a test";
-    const auto level
-        = [&] { return pages.control(QStringLiteral("levelBar"))->property("value").toDouble(); };
+    EXPECT_FALSE(pages.is_enabled(QStringLiteral("backButton"))) << "leaving during a test";
+    const auto level = [&] { return pages.text_of(QStringLiteral("levelBar"), "value").toDouble(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return level() > 0; }, 10000)) << "the level bar did not move";
     const double first_level = level();
     EXPECT_TRUE(QTest::qWaitFor([&] { return level() != first_level; }, 10000))
