@@ -58,12 +58,14 @@ struct ProgramSurroundings {
     }
 };
 
+constexpr std::size_t sample_rate = 48000;
+
 // A chirp every second, fed as the microphone for the whole test.
 std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
 {
     const auto sweep = chirp();
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(length.count()) * 48000);
-    for (std::size_t at = 12000; at + sweep.size() < samples.size(); at += 48000) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(length.count()) * sample_rate);
+    for (std::size_t at = sample_rate / 4; at + sweep.size() < samples.size(); at += sample_rate) {
         std::ranges::copy(sweep, samples.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return samples;
@@ -91,21 +93,21 @@ protected:
         }
     }
 
-    ~Program() override
-    {
-        // As the user closing the window: the page calls the backend's close.
-        if (window_ != nullptr) {
-            window_->close();
-        }
-        runner_.close();
-    }
-
     void SetUp() override
     {
         ASSERT_NE(window_, nullptr) << "the root page made no window";
         window_->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         driver_.emplace(*window_);
+    }
+
+    void TearDown() override
+    {
+        // As the user closing the window: the page calls the backend's close.
+        if (window_ != nullptr) {
+            window_->close();
+        }
+        runner_.close();
     }
 
     // Whether the main page's status label comes to show `text`.
@@ -124,7 +126,7 @@ protected:
         while (best <= chirp_found && std::chrono::steady_clock::now() < deadline) {
             SinkRecording recording(virtual_sink, folder_.path());
             static_cast<void>(
-                QTest::qWaitFor([&] { return recording.samples_so_far() >= 3 * 48000; }, 10000));
+                QTest::qWaitFor([&] { return recording.samples_so_far() >= 3 * sample_rate; }, 10000));
             best = std::max(best, find_chirp(recording.finish()).correlation);
         }
         return best;
