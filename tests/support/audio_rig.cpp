@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -66,6 +67,13 @@ SinkRecording::SinkRecording(const std::string& sink, const std::filesystem::pat
         std::filesystem::path(), file_);
     // parec needs a moment before it captures anything.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+std::size_t SinkRecording::samples_so_far() const
+{
+    std::error_code missing;
+    const auto bytes = std::filesystem::file_size(file_, missing);
+    return missing ? 0 : static_cast<std::size_t>(bytes / 2);
 }
 
 std::vector<std::int16_t> SinkRecording::finish()

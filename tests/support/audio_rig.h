@@ -42,6 +42,8 @@ private:
 class SinkRecording {
 public:
     SinkRecording(const std::string& sink, const std::filesystem::path& folder);
+    // How many samples have reached the recording's file so far.
+    [[nodiscard]] std::size_t samples_so_far() const;
     // Ends the recording and returns every sample it captured.
     std::vector<std::int16_t> finish();
 
