@@ -28,7 +28,7 @@ constexpr auto close_alert_wait = std::chrono::milliseconds(200);
 
 void configure_ice(GstElement* webrtcbin, const IceServers& servers)
 {
-    if (servers.stun_url) {
+    if (servers.stun_url && !stun_is_the_turn_server(servers)) {
         g_object_set(webrtcbin, "stun-server", stun_server_url(*servers.stun_url).c_str(), nullptr);
     }
     if (servers.turn) {
