@@ -20,6 +20,7 @@ namespace {
 // binding requests) then costs 0.3 s of gathering instead of seconds.
 constexpr guint stun_initial_timeout_ms = 100;
 constexpr guint stun_max_retransmissions = 2;
+constexpr guint stun_pacing_ms = 5;
 // How long close() waits for the RTCP BYE and the DTLS close alert to leave.
 constexpr auto bye_wait = std::chrono::milliseconds(200);
 constexpr auto close_alert_wait = std::chrono::milliseconds(200);
@@ -56,7 +57,7 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
     if (agent != nullptr) {
         const GObjectHandle agent_owner(agent);
         g_object_set(agent, "upnp", FALSE, "stun-initial-timeout", stun_initial_timeout_ms,
-            "stun-max-retransmissions", stun_max_retransmissions, nullptr);
+            "stun-max-retransmissions", stun_max_retransmissions, "stun-pacing-timer", stun_pacing_ms, nullptr);
     }
 }
 
