@@ -20,8 +20,9 @@ namespace {
 constexpr guint stun_initial_timeout_ms = 100;
 constexpr guint stun_max_retransmissions = 2;
 // The gap between two STUN transactions of the agent (gathering and checks).
-// One stream of one component has a handful of candidates, so 5 ms loads no
-// network; libnice's 20 ms made gathering and checks about 140 ms longer.
+// One stream of one component has a handful of candidates, so the smallest
+// pacing ICE allows, 5 ms, loads no network; libnice's 20 ms made gathering
+// and checks about 140 ms longer.
 constexpr guint stun_pacing_ms = 5;
 // How long close() waits for the RTCP BYE and the DTLS close alert to leave.
 constexpr auto bye_wait = std::chrono::milliseconds(200);
