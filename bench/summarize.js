@@ -58,6 +58,11 @@ for (const key of cases) {
   console.log(`${'  echo receiver: concealed, discarded packets'.padEnd(52)} ${percent(echoProject.concealed).padStart(10)} ${percent(echoNative.concealed).padStart(10)}  (${echoProject.discarded}/${echoProject.received} and ${echoNative.discarded}/${echoNative.received} discarded)`);
 }
 
+const warmUps = webrtc.filter((figure) => figure.client === 'project' && figure.session === 0).map((figure) => figure.dtls_warm_up_ms);
+if (median(warmUps) !== null) {
+  console.log(`${'DTLS certificate, made ahead on a worker thread'.padEnd(52)} ${ms(median(warmUps))}  (before the first offer, off its path)`);
+}
+
 const road = figures.find((figure) => figure.leg === 'whole road');
 if (road) {
   const latencies = [...road.latencies_ms].sort((a, b) => a - b);

@@ -14,6 +14,7 @@
 #include "build_settings.h"
 #include "common/json.h"
 #include "platform/http/session.h"
+#include "platform/webrtc/dtls_warm_up.h"
 #include "platform/webrtc/peer_connection.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,15 @@ void report(const char* name, std::vector<double> values)
 int main(int argc, char* argv[])
 try {
     const QCoreApplication application(argc, argv);
+    // As the streaming client does when it is built: the first session of
+    // the program comes after sign-in, by when the certificate is made.
+    const auto warm_up_started = Clock::now();
+    const DtlsCertificateWarmUp warm_up;
+    if (!QTest::qWaitFor([&] { return warm_up.finished(); }, 10000)) {
+        throw std::runtime_error("the DTLS certificate was not made");
+    }
+    const double warm_up_ms
+        = std::chrono::duration<double, std::milli>(Clock::now() - warm_up_started).count();
     const bool json = argc > 1 && std::strcmp(argv[argc - 1], "--json") == 0;
     const int positional = json ? argc - 1 : argc;
     const int sessions = positional > 1 ? std::atoi(argv[1]) : 10;
@@ -163,7 +173,7 @@ try {
                     talvero::Json{{"leg", "webrtc"}, {"client", "project"}, {"session", session},
                         {"policy", policy_name}, {"stun", stun_url.value_or("configured")},
                         {"setup_ms", figures.offer_to_connected_ms}, {"round_trip_ms", figures.round_trip_ms},
-                        {"correlation", figures.correlation},
+                        {"correlation", figures.correlation}, {"dtls_warm_up_ms", warm_up_ms},
                         {"echo",
                             {{"packets_received", value("packetsReceived")},
                                 {"packets_discarded", value("packetsDiscarded")},

@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "platform/http/session.h"
 #include "platform/tasks/session_loop.h"
+#include "platform/webrtc/dtls_warm_up.h"
 #include "platform/webrtc/ice_servers.h"
 
 #include <QSslConfiguration>
@@ -117,6 +118,7 @@ private:
     webrtc::IceServers ice_servers_;
     QSslConfiguration ssl_context_;
     SessionTimeouts timeouts_;
+    webrtc::DtlsCertificateWarmUp dtls_warm_up_; // the first session's certificate, made meanwhile
     http::Session session_http_;
     platform::SessionLoop loop_;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,33 @@ TEST(IceServersFromBuildSettings, FirstStunServerAndTheTurnServer)
     ASSERT_TRUE(servers.turn.has_value());
     EXPECT_EQ(servers.turn->user, "talvero");
     EXPECT_EQ(servers.policy, IceTransportPolicy::relay_only);
+}
+
+TEST(StunIsTheTurnServer, ComparesHostAndPortWithTheTurnDefault)
+{
+    struct Case {
+        std::optional<std::string> stun;
+        std::optional<std::string> turn_host;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"stun:127.0.0.1:3478", "127.0.0.1", true},
+        {"stun://127.0.0.1:3478", "127.0.0.1:3478", true},
+        {"stun:turn.example", "turn.example:3478", true},
+        {"stun:127.0.0.1:3490", "127.0.0.1", false},
+        {"stun:stun.example:3478", "turn.example", false},
+        {"stun:127.0.0.1:3478", std::nullopt, false},
+        {std::nullopt, "127.0.0.1", false},
+    };
+    for (const auto& [stun, turn_host, expected] : cases) {
+        IceServers servers;
+        servers.stun_url = stun;
+        if (turn_host) {
+            servers.turn = TurnServer{*turn_host, "user", "credential"};
+        }
+        EXPECT_EQ(stun_is_the_turn_server(servers), expected)
+            << stun.value_or("-") << " / " << turn_host.value_or("-");
+    }
 }
 
 constexpr std::string_view answer_with_duplicates

@@ -23,6 +23,15 @@ std::string_view first_of_list(std::string_view list)
     return list.substr(0, list.find(';'));
 }
 
+std::string with_default_port(std::string host)
+{
+    if (host.find(':') == std::string::npos) {
+        host += ':';
+        host += turn_default_port;
+    }
+    return host;
+}
+
 } // namespace
 
 IceServers ice_servers_from_build_settings(IceTransportPolicy policy)
@@ -49,14 +58,20 @@ std::string stun_server_url(std::string_view stun_url)
     throw InvalidValueError("Not a STUN server address: " + std::string(stun_url));
 }
 
+bool stun_is_the_turn_server(const IceServers& servers)
+{
+    if (!servers.stun_url || !servers.turn) {
+        return false;
+    }
+    const std::string stun = stun_server_url(*servers.stun_url);
+    return with_default_port(stun.substr(std::string_view("stun://").size()))
+        == with_default_port(servers.turn->host);
+}
+
 std::string turn_server_url(const TurnServer& server)
 {
-    std::string host = server.host;
-    if (host.find(':') == std::string::npos) {
-        host += ':';
-        host += turn_default_port;
-    }
-    return "turn://" + percent_encoded(server.user) + ':' + percent_encoded(server.credential) + '@' + host;
+    return "turn://" + percent_encoded(server.user) + ':' + percent_encoded(server.credential) + '@'
+        + with_default_port(server.host);
 }
 
 } // namespace talvero::webrtc

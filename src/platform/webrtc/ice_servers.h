@@ -30,6 +30,12 @@ struct IceServers {
 // "stun://host:port". InvalidValueError for another scheme.
 [[nodiscard]] std::string stun_server_url(std::string_view stun_url);
 
+// Whether the STUN server is the TURN server's own address. libnice then
+// takes the binding reply for relayed data and drops it, so gathering waits
+// out the STUN time-out; the TURN allocation reports the mapped address
+// anyway, so that STUN server adds nothing.
+[[nodiscard]] bool stun_is_the_turn_server(const IceServers& servers);
+
 // "turn://user:credential@host:port" with user and credential
 // percent-encoded: a raw ':' or '@' in them would silently give no relay
 // candidate.

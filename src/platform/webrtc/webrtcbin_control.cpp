@@ -17,10 +17,14 @@ namespace {
 
 // How long libnice waits for a STUN or TURN reply before it retries, and how
 // often: three tries within about 0.3 s. A dead server (or one whose replies
-// libnice rejects, as it does the RFC 3489 replies to its own old-style
-// binding requests) then costs 0.3 s of gathering instead of seconds.
+// libnice drops) then costs 0.3 s of gathering instead of seconds.
 constexpr guint stun_initial_timeout_ms = 100;
 constexpr guint stun_max_retransmissions = 2;
+// The gap between two STUN transactions of the agent (gathering and checks).
+// One stream of one component has a handful of candidates, so the smallest
+// pacing ICE allows, 5 ms, loads no network; libnice's 20 ms made gathering
+// and checks about 140 ms longer.
+constexpr guint stun_pacing_ms = 5;
 // How long close() waits for the RTCP BYE and the DTLS close alert to leave.
 constexpr auto bye_wait = std::chrono::milliseconds(200);
 constexpr auto close_alert_wait = std::chrono::milliseconds(200);
@@ -29,7 +33,7 @@ constexpr auto close_alert_wait = std::chrono::milliseconds(200);
 
 void configure_ice(GstElement* webrtcbin, const IceServers& servers)
 {
-    if (servers.stun_url) {
+    if (servers.stun_url && !stun_is_the_turn_server(servers)) {
         g_object_set(webrtcbin, "stun-server", stun_server_url(*servers.stun_url).c_str(), nullptr);
     }
     if (servers.turn) {
@@ -57,7 +61,8 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
     if (agent != nullptr) {
         const GObjectHandle agent_owner(agent);
         g_object_set(agent, "upnp", FALSE, "stun-initial-timeout", stun_initial_timeout_ms,
-            "stun-max-retransmissions", stun_max_retransmissions, nullptr);
+            "stun-max-retransmissions", stun_max_retransmissions, "stun-pacing-timer", stun_pacing_ms,
+            nullptr);
     }
 }
 

@@ -1,0 +1,57 @@
+#include "platform/webrtc/dtls_warm_up.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace talvero::webrtc {
+namespace {
+
+bool finishes(const DtlsCertificateWarmUp& warm_up)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!warm_up.finished()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The certificate a DTLS element of this process uses.
+std::string certificate_of_a_new_element()
+{
+    GstElement* element = gst_element_factory_make("dtlsdec", nullptr);
+    gst_object_ref_sink(element);
+    gchar* pem = nullptr;
+    g_object_get(element, "pem", &pem, nullptr);
+    std::string text = pem != nullptr ? pem : "";
+    g_free(pem);
+    gst_object_unref(element);
+    return text;
+}
+
+TEST(DtlsCertificateWarmUp, LeavesTheCertificateThatLaterElementsShare)
+{
+    const DtlsCertificateWarmUp warm_up;
+    ASSERT_TRUE(finishes(warm_up));
+    const auto certificate = certificate_of_a_new_element();
+    EXPECT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
+    EXPECT_EQ(certificate_of_a_new_element(), certificate);
+}
+
+TEST(DtlsCertificateWarmUp, EndsCleanlyWhenDroppedAtOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        const DtlsCertificateWarmUp warm_up;
+    }
+    const DtlsCertificateWarmUp last;
+    EXPECT_TRUE(finishes(last));
+}
+
+} // namespace
+} // namespace talvero::webrtc
