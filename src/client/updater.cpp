@@ -23,6 +23,7 @@ const std::shared_ptr<spdlog::logger>& logger()
 }
 
 // The library's callbacks take no context, so they reach the check through this.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<UpdateCheck*> running_check{nullptr};
 
 void print_line(const char* line)

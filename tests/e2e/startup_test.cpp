@@ -160,7 +160,7 @@ const QString running_instance_line = QStringLiteral(" - INFO - application:");
 
 class Startup : public testing::Test {
 protected:
-    std::unique_ptr<Program> program() const
+    [[nodiscard]] std::unique_ptr<Program> program() const
     {
         return std::make_unique<Program>(TALVERO_PROGRAM, tmp_.path(), state_.path());
     }

@@ -112,8 +112,8 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     // (1024, seen as 0 in the exit status); the running instance stays.
     test::close_x11_window(box.id);
     const bool box_first = instances[0]->processId() == box.pid;
-    QProcess& box_instance = *instances[box_first ? 0 : 1];
-    QProcess& window_instance = *instances[box_first ? 1 : 0];
+    QProcess& box_instance = *instances.at(box_first ? 0 : 1);
+    QProcess& window_instance = *instances.at(box_first ? 1 : 0);
     ASSERT_TRUE(box_instance.waitForFinished(30000));
     EXPECT_EQ(box_instance.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(box_instance.exitCode(), QMessageBox::Ok & 0xFF);

@@ -51,6 +51,8 @@ std::string read_file(const std::filesystem::path& file)
     return text.str();
 }
 
+// A fixture: made and destroyed by the test framework only.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class AnalyticsListenerTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -78,6 +80,8 @@ protected:
         return R"({"platform": ")" + listener.platform() + R"(", "app_version": "0.1.0.0"})";
     }
 
+    // The suite's log folder, made once in SetUpTestSuite.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline test::TemporaryFolder* log_folder = nullptr;
     EventRecord record;
     std::optional<std::string> token = "id-token-1";

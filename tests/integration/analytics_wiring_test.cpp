@@ -34,6 +34,8 @@ void PrintTo(const SignalCase& signal, std::ostream* out)
     *out << signal.name;
 }
 
+// A fixture: made and destroyed by the test framework only.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class AnalyticsWiringTest : public testing::TestWithParam<SignalCase> {
 protected:
     AnalyticsWiringTest() { recorded_events({{"clear", true}}); }

@@ -5,7 +5,6 @@
 #include "temporary_folder.h"
 
 #include <alsa/asoundlib.h>
-#include <array>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>

@@ -43,8 +43,8 @@ Json offered_voices()
         "input_sample_rate": 48000, "output_sample_rate": 48000}})");
 }
 
-// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor): a
-// fixture, made and destroyed by the test framework only
+// A fixture: made and destroyed by the test framework only.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class VoiceTemplatesTest : public testing::Test {
 protected:
     VoiceTemplatesTest()

@@ -53,7 +53,7 @@ protected:
         qunsetenv("TALVERO_UPDATE_STAND_IN_KEY");
     }
 
-    [[nodiscard]] UpdateCheckSettings settings() const
+    [[nodiscard]] static UpdateCheckSettings settings()
     {
         return {
             .enabled = true,

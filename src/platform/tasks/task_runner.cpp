@@ -36,8 +36,8 @@ TaskRunner::~TaskRunner()
     close();
 }
 
-// NOLINTNEXTLINE(readability-convert-member-functions-to-static): operations start on a runner, part of its
-// interface
+// Operations start on a runner: part of its interface, though no member is read.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 void TaskRunner::start(const std::function<QCoro::Task<>()>& operation)
 {
     // Not awaited: the guard's frame frees itself when the operation ends.

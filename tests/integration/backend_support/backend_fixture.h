@@ -25,8 +25,8 @@ namespace talvero::test {
 
 // The backend as start-up makes it, with its settings and cache in a folder
 // of this test, against the stand-in services.
-// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor): a
-// fixture, made and destroyed by the test framework only
+// A fixture: made and destroyed by the test framework only.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class Backend : public testing::Test {
 protected:
     explicit Backend(std::string address = std::string(build::service_host))
