@@ -68,59 +68,108 @@ void configure_ice(GstElement* webrtcbin, const IceServers& servers)
 
 namespace {
 
-// What an element sends when its input ends: end-of-stream, or one last
-// buffer while its output stays open.
-enum class Leaving { end_of_stream, buffer };
+// A wait of close() for something to pass a pad of a streaming thread.
+struct Watch {
+    std::promise<void> passed;
+    std::atomic<bool> settled{false};
+    std::atomic<bool> alert_seen{false};
 
-// Sends end-of-stream into `entry` and waits (briefly) until `exit` has
-// passed what the element sends at that end.
+    void settle()
+    {
+        if (!settled.exchange(true)) {
+            passed.set_value();
+        }
+    }
+};
+using SharedWatch = std::shared_ptr<Watch>;
 
 // The probe's data reaches GStreamer's streaming threads under the pad's
 // lock, which ThreadSanitizer cannot see: the hand-over is marked here.
-template <typename Data> Data* handed_over(Data* data) noexcept
+SharedWatch& watch_of(gpointer data) noexcept
 {
-    platform::handover_release(data);
-    return data;
+    platform::handover_acquire(data);
+    return *static_cast<SharedWatch*>(data);
 }
 
-void end_stream_and_wait(GstPad* entry, GstPad* exit, Leaving leaving, std::chrono::milliseconds wait)
+gulong add_watch_probe(
+    GstPad* pad, GstPadProbeType type, GstPadProbeCallback callback, const SharedWatch& watch)
 {
-    struct Watch {
-        Leaving leaving = Leaving::end_of_stream;
-        std::atomic<bool> armed{false};
-        std::promise<void> left;
-        std::atomic<bool> settled{false};
-    };
-    using SharedWatch = std::shared_ptr<Watch>;
-    const auto watch = std::make_shared<Watch>();
-    watch->leaving = leaving;
-    auto left = watch->left.get_future();
-    const auto type
-        = leaving == Leaving::buffer ? GST_PAD_PROBE_TYPE_BUFFER : GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM;
-    const gulong probe = gst_pad_add_probe(
-        exit, type,
-        [](GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
-            at_failure_boundary("The end-of-stream probe", [info, data] {
-                platform::handover_acquire(data);
-                Watch& seen = **static_cast<SharedWatch*>(data);
-                const bool passed = seen.leaving == Leaving::buffer
-                    ? seen.armed.load()
-                    : GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS;
-                if (passed && !seen.settled.exchange(true)) {
-                    seen.left.set_value();
-                }
-            });
-            return GST_PAD_PROBE_OK;
-        },
-        handed_over(new SharedWatch(watch)), // owned by the probe until its destroy notification
-        [](gpointer data) {
-            platform::handover_acquire(data);
-            delete static_cast<SharedWatch*>(data);
-        });
-    watch->armed.store(true);
-    gst_pad_send_event(entry, gst_event_new_eos());
-    left.wait_for(wait);
-    gst_pad_remove_probe(exit, probe);
+    auto* data = new SharedWatch(watch); // owned by the probe until its destroy notification
+    platform::handover_release(data);
+    return gst_pad_add_probe(pad, type, callback, data, [](gpointer owned) {
+        platform::handover_acquire(owned);
+        delete static_cast<SharedWatch*>(owned);
+    });
+}
+
+GstPadProbeReturn on_end_of_stream(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
+{
+    at_failure_boundary("The end-of-stream probe", [info, data] {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+            watch_of(data)->settle();
+        }
+    });
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn on_idle(GstPad* /*pad*/, GstPadProbeInfo* /*info*/, gpointer data)
+{
+    at_failure_boundary("The idle probe", [data] { watch_of(data)->settle(); });
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// Whether a buffer holds a DTLS alert record: its first byte is the record's
+// content type, 21 (RFC 6347), which stays readable when the alert itself is
+// encrypted. Nothing else the transport carries starts so (RFC 7983).
+bool is_dtls_alert(GstBuffer* buffer)
+{
+    constexpr guint8 alert_content_type = 21;
+    guint8 first = 0;
+    return gst_buffer_extract(buffer, 0, &first, 1) == 1 && first == alert_content_type;
+}
+
+// Runs on the ICE sink's input while the pushing thread holds it; the alert
+// has gone to the network once the pad that pushed it is idle again.
+GstPadProbeReturn on_ice_input(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    at_failure_boundary("The close alert probe", [pad, info, data] {
+        const SharedWatch& watch = watch_of(data);
+        if (!is_dtls_alert(GST_PAD_PROBE_INFO_BUFFER(info)) || watch->alert_seen.exchange(true)) {
+            return;
+        }
+        const GstPadHandle pusher(gst_pad_get_peer(pad));
+        if (pusher) {
+            add_watch_probe(pusher.get(), GST_PAD_PROBE_TYPE_IDLE, &on_idle, watch);
+        } else {
+            watch->settle();
+        }
+    });
+    return GST_PAD_PROBE_OK;
+}
+
+// The input of the ICE sink that an encoder's records go to: the nicesink of
+// the same transport bin.
+GstPadHandle ice_input_of(GstElement* encoder)
+{
+    for (GstObjectHandle<GstObject> parent(gst_object_get_parent(GST_OBJECT(encoder))); parent;
+         parent.reset(gst_object_get_parent(parent.get()))) {
+        if (!GST_IS_BIN(parent.get())) {
+            continue;
+        }
+        const GstIteratorHandle sinks(
+            gst_bin_iterate_all_by_element_factory_name(GST_BIN(parent.get()), "nicesink"));
+        GValue item = G_VALUE_INIT;
+        GstPadHandle input;
+        if (gst_iterator_next(sinks.get(), &item) == GST_ITERATOR_OK) {
+            input.reset(
+                gst_element_get_static_pad(static_cast<GstElement*>(g_value_get_object(&item)), "sink"));
+        }
+        g_value_unset(&item);
+        if (input) {
+            return input;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -139,9 +188,16 @@ void send_rtcp_bye(GstElement* webrtcbin)
     const GstElementHandle session_owner(session);
     const GstPadHandle rtp_sink(gst_element_get_static_pad(session, "send_rtp_sink"));
     const GstPadHandle rtcp_source(gst_element_get_static_pad(session, "send_rtcp_src"));
-    if (rtp_sink && rtcp_source) {
-        end_stream_and_wait(rtp_sink.get(), rtcp_source.get(), Leaving::end_of_stream, bye_wait);
+    if (!rtp_sink || !rtcp_source) {
+        return;
     }
+    const auto watch = std::make_shared<Watch>();
+    auto ended = watch->passed.get_future();
+    const gulong probe
+        = add_watch_probe(rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &on_end_of_stream, watch);
+    gst_pad_send_event(rtp_sink.get(), gst_event_new_eos());
+    ended.wait_for(bye_wait);
+    gst_pad_remove_probe(rtcp_source.get(), probe);
 }
 
 void send_dtls_close(GstElement* webrtcbin)
@@ -157,9 +213,15 @@ void send_dtls_close(GstElement* webrtcbin)
         if (!data_input) {
             data_input.reset(gst_element_request_pad_simple(encoder, "sink"));
         }
-        const GstPadHandle output(gst_element_get_static_pad(encoder, "src"));
-        if (data_input && output) {
-            end_stream_and_wait(data_input.get(), output.get(), Leaving::buffer, close_alert_wait);
+        const GstPadHandle ice_input = ice_input_of(encoder);
+        if (data_input && ice_input) {
+            const auto watch = std::make_shared<Watch>();
+            auto sent = watch->passed.get_future();
+            const gulong probe
+                = add_watch_probe(ice_input.get(), GST_PAD_PROBE_TYPE_BUFFER, &on_ice_input, watch);
+            gst_pad_send_event(data_input.get(), gst_event_new_eos());
+            sent.wait_for(close_alert_wait);
+            gst_pad_remove_probe(ice_input.get(), probe);
         }
         g_value_reset(&item);
     }

@@ -21,8 +21,8 @@ void send_rtcp_bye(GstElement* webrtcbin);
 
 // Sends the DTLS close alert on every transport, so that the peer ends the
 // session at once instead of when ICE gives up. dtlsenc sends it when its
-// data input ends; the wait (brief) is for the alert to leave before the
-// pipeline stops.
+// data input ends; the wait (brief) is for the ICE transport to have sent
+// the alert, since a pipeline stopped while it is on its way drops it.
 void send_dtls_close(GstElement* webrtcbin);
 
 // Whether the peer's DTLS certificate, on the transport of the first
