@@ -38,7 +38,7 @@ std::string audio_source_index(std::string_view device_name)
 
 CaptureInput capture_input_for_device(std::string_view device_name)
 {
-    return CaptureInput{"avfoundation", ":" + audio_source_index(device_name)};
+    return CaptureInput{"avfoundation", ":" + audio_source_index(device_name), {}, std::nullopt};
 }
 
 } // namespace talvero::capture

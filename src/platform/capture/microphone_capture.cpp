@@ -17,6 +17,9 @@ namespace talvero::capture {
 
 namespace {
 
+// The send branch's Opus frames are 20 ms long.
+constexpr int opus_frames_per_second = 50;
+
 [[noreturn]] void fail_to_open(const CaptureInput& input, const std::string& why)
 {
     throw InvalidValueError(
@@ -38,6 +41,16 @@ MicrophoneCapture::MicrophoneCapture(const CaptureInput& input, int sample_rate_
     context->interrupt_callback = AVIOInterruptCB{&MicrophoneCapture::interrupt_requested, this};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", std::to_string(sample_rate_hz).c_str(), 0);
+    for (const auto& [key, value] : input.options) {
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    }
+    if (input.read_size_option) {
+        // One read per Opus frame: the send branch waits for whole frames
+        // anyway, so smaller reads only wake the capture more often.
+        const int frame_bytes
+            = sample_rate_hz / opus_frames_per_second * static_cast<int>(sizeof(std::int16_t));
+        av_dict_set(&options, input.read_size_option->c_str(), std::to_string(frame_bytes).c_str(), 0);
+    }
     const int opened = avformat_open_input(&context, input.url.c_str(), format, &options);
     av_dict_free(&options);
     if (opened < 0) {

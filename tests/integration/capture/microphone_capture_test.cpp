@@ -17,6 +17,13 @@ extern "C" {
 #include <thread>
 
 namespace talvero::capture {
+
+// Found by the test framework next to the type.
+void PrintTo(const CaptureInput& input, std::ostream* out)
+{
+    *out << input.format << " \"" << input.url << "\" with " << input.options.size() << " options";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,7 +31,7 @@ using namespace std::chrono_literals;
 struct DeviceCase {
     const char* test_name;
     const char* device_name;
-    const char* expected_url;
+    CaptureInput expected;
 };
 
 void PrintTo(const DeviceCase& device, std::ostream* out)
@@ -32,21 +39,32 @@ void PrintTo(const DeviceCase& device, std::ostream* out)
     *out << device.device_name;
 }
 
+CaptureInput alsa(const char* url)
+{
+    return CaptureInput{"alsa", url, {}, std::nullopt};
+}
+
+CaptureInput sound_server(const char* source)
+{
+    return CaptureInput{"pulse", source, {{"channels", "1"}}, "fragment_size"};
+}
+
+// Runs with the rig's ALSA configuration: its PCMs and the sound server's
+// plugin PCM "pulse".
 class CaptureInputForDevice : public testing::TestWithParam<DeviceCase> { };
 
-TEST_P(CaptureInputForDevice, NamesTheAlsaInput)
+TEST_P(CaptureInputForDevice, NamesTheInput)
 {
-    const auto input = capture_input_for_device(GetParam().device_name);
-    EXPECT_EQ(input.format, "alsa");
-    EXPECT_EQ(input.url, GetParam().expected_url);
+    EXPECT_EQ(capture_input_for_device(GetParam().device_name), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CaptureInputForDevice,
-    testing::Values(DeviceCase{"SoundServer", "pulse", "pulse"},
-        DeviceCase{"ConfiguredPcm", "TalveroAudioDevice", "TalveroAudioDevice"},
-        DeviceCase{"HardwareDevice", "HDA Intel PCH: ALC3246 Analog (hw:0,0)", "plughw:0,0"},
-        DeviceCase{"SecondDevice", "USB Audio: Mic (hw:2,1)", "plughw:2,1"},
-        DeviceCase{"CutAtTheComma", "HDA Intel PCH: ALC3246 Analog (hw:1", "plughw:1,0"}),
+    testing::Values(DeviceCase{"SoundServer", "pulse", sound_server("default")},
+        DeviceCase{"SoundServerPcm", test::microphone_device, sound_server("TalveroMicFeed.monitor")},
+        DeviceCase{"UndefinedPcm", "NoSuchPcm", alsa("NoSuchPcm")},
+        DeviceCase{"HardwareDevice", "HDA Intel PCH: ALC3246 Analog (hw:0,0)", alsa("plughw:0,0")},
+        DeviceCase{"SecondDevice", "USB Audio: Mic (hw:2,1)", alsa("plughw:2,1")},
+        DeviceCase{"CutAtTheComma", "HDA Intel PCH: ALC3246 Analog (hw:1", alsa("plughw:1,0")}),
     [](const testing::TestParamInfo<DeviceCase>& param) { return std::string(param.param.test_name); });
 
 // The denoiser turns decoded stereo frames of any sample format into mono
@@ -114,9 +132,11 @@ TEST(MicrophoneCaptureOnTheRig, ADeviceThatCannotBeOpenedIsAClearError)
         }
         return std::string("opened");
     };
-    EXPECT_NE(open({"alsa", "NoSuchDevice"}).find("Cannot open the microphone \"NoSuchDevice\" (alsa): "),
+    EXPECT_NE(open(alsa("NoSuchDevice")).find("Cannot open the microphone \"NoSuchDevice\" (alsa): "),
         std::string::npos);
-    EXPECT_NE(open({"nosuchformat", "x"}).find("FFmpeg has no such input format"), std::string::npos);
+    EXPECT_NE(
+        open(CaptureInput{"nosuchformat", "x", {}, std::nullopt}).find("FFmpeg has no such input format"),
+        std::string::npos);
 }
 
 } // namespace
