@@ -101,9 +101,7 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// How long blocks wait in the virtual device's queue, from its depth sampled
-// every few milliseconds: by Little's law the mean wait is the mean depth
-// times the time between blocks (20 ms); the worst is the deepest seen.
+// The virtual device queue's depth, sampled every few milliseconds.
 class QueueWatch {
 public:
     explicit QueueWatch(audio::OutputQueue& queue)
@@ -112,36 +110,59 @@ public:
             while (!stop.stop_requested()) {
                 const auto depth = queue.queued_blocks();
                 ++depth_counts_.at(std::min(depth, depth_counts_.size() - 1));
-                depth_sum_ += depth;
-                deepest_ = std::max(deepest_, depth);
-                ++samples_;
                 std::this_thread::sleep_for(3ms);
             }
         })
     {
     }
 
-    // How often each depth was seen (the last counts every deeper one too).
-    [[nodiscard]] const std::array<std::size_t, 4>& depth_counts() const noexcept { return depth_counts_; }
-
-    // Stops sampling; {mean, worst} wait in milliseconds.
-    std::pair<double, double> finish()
+    // Stops sampling; how often each depth was seen (the last counts every
+    // deeper one too).
+    const std::array<std::size_t, 4>& finish()
     {
         sampler_.request_stop();
         sampler_.join();
-        const double mean_depth
-            = samples_ > 0 ? static_cast<double>(depth_sum_) / static_cast<double>(samples_) : 0.0;
-        return {mean_depth * block_ms, static_cast<double>(deepest_) * block_ms};
+        return depth_counts_;
     }
 
 private:
-    static constexpr double block_ms = 20.0;
-    std::size_t depth_sum_ = 0;
-    std::size_t deepest_ = 0;
-    std::size_t samples_ = 0;
     std::array<std::size_t, 4> depth_counts_{};
     std::jthread sampler_;
 };
+
+// How long the blocks played in between waited in the queue: the queue
+// counts each block's wait from its put to the callback that took it.
+struct QueueWaits {
+    double median_ms = 0.0;
+    double mean_ms = 0.0;
+    double worst_ms = 0.0;
+};
+
+QueueWaits queue_waits_between(
+    const audio::OutputQueue::WaitCounts& before, const audio::OutputQueue::WaitCounts& after)
+{
+    std::uint64_t blocks = 0;
+    double total_ms = 0.0;
+    QueueWaits waits;
+    for (std::size_t ms = 0; ms < before.size(); ++ms) {
+        const auto count = after.at(ms) - before.at(ms);
+        blocks += count;
+        total_ms += static_cast<double>(ms * count);
+        if (count > 0) {
+            waits.worst_ms = static_cast<double>(ms);
+        }
+    }
+    std::uint64_t seen = 0;
+    for (std::size_t ms = 0; ms < before.size() && blocks > 0; ++ms) {
+        seen += after.at(ms) - before.at(ms);
+        if (2 * seen >= blocks) {
+            waits.median_ms = static_cast<double>(ms);
+            break;
+        }
+    }
+    waits.mean_ms = blocks > 0 ? total_ms / static_cast<double>(blocks) : 0.0;
+    return waits;
+}
 
 Json echo_receiver_stats(const std::string& token)
 {
@@ -158,8 +179,7 @@ struct Figures {
     std::size_t peak_resident_kb;
     double wall_s;
     bench::ThreadActivity threads;
-    double queue_wait_mean_ms;
-    double queue_wait_worst_ms;
+    QueueWaits queue_waits;
     std::array<std::size_t, 4> queue_depth_counts;
     std::uint64_t skipped_blocks;
     std::uint64_t dropped_blocks;
@@ -217,6 +237,7 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     const auto echo_before = echo_receiver_stats(token);
     const auto skipped_before = frontend.q_driver().skipped_blocks();
     const auto dropped_before = frontend.q_driver().dropped_blocks();
+    const auto waits_before = frontend.q_driver().wait_counts();
     QueueWatch queue_watch(frontend.q_driver());
     const auto threads_before = bench::thread_activity_now();
     const double cpu_before_s = cpu_seconds();
@@ -225,7 +246,8 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     const double cpu_s = cpu_seconds() - cpu_before_s;
     const auto threads = bench::thread_activity_between(threads_before, bench::thread_activity_now());
     const double wall_s = std::chrono::duration<double>(Clock::now() - streaming_since).count();
-    const auto [queue_wait_mean_ms, queue_wait_worst_ms] = queue_watch.finish();
+    const auto depth_counts = queue_watch.finish();
+    const auto queue_waits = queue_waits_between(waits_before, frontend.q_driver().wait_counts());
     const auto peak_resident_kb = test::ProcessResources::now().peak_resident_kb;
     const auto echo_after = echo_receiver_stats(token);
 
@@ -235,8 +257,7 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     worker.quit();
     worker.wait();
     return {chirp_latencies_ms(fed, converted, clicks), 100.0 * cpu_s / wall_s, peak_resident_kb, wall_s,
-        threads, queue_wait_mean_ms, queue_wait_worst_ms, queue_watch.depth_counts(),
-        frontend.q_driver().skipped_blocks() - skipped_before,
+        threads, queue_waits, depth_counts, frontend.q_driver().skipped_blocks() - skipped_before,
         frontend.q_driver().dropped_blocks() - dropped_before, echo_before, echo_after};
 }
 
@@ -266,8 +287,9 @@ Json figures_as_json(const Figures& figures)
     return Json{{"leg", "whole road"}, {"latencies_ms", figures.latencies_ms},
         {"cpu_percent", 100.0 * cpu_s / figures.wall_s},
         {"wakeups_per_s", static_cast<double>(wakeups) / figures.wall_s}, {"threads", threads},
-        {"queue_wait_mean_ms", figures.queue_wait_mean_ms},
-        {"queue_wait_worst_ms", figures.queue_wait_worst_ms},
+        {"queue_wait_median_ms", figures.queue_waits.median_ms},
+        {"queue_wait_mean_ms", figures.queue_waits.mean_ms},
+        {"queue_wait_worst_ms", figures.queue_waits.worst_ms},
         {"queue_depth_counts", figures.queue_depth_counts}, {"skipped_blocks", figures.skipped_blocks},
         {"dropped_blocks", figures.dropped_blocks},
         {"echo",

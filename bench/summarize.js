@@ -72,7 +72,7 @@ if (road) {
   const lagMs = 20;
   console.log('');
   console.log(`Whole road, microphone -> virtual device: median ${ms(whole)}, min ${ms(latencies[0])}, max ${ms(latencies[latencies.length - 1])} (${latencies.length} chirps)`);
-  console.log(`  output queue wait          mean ${ms(road.queue_wait_mean_ms)}   worst ${ms(road.queue_wait_worst_ms)}   (goal: median <= 10 ms, worst <= 25 ms)`);
+  console.log(`  output queue wait          median ${ms(road.queue_wait_median_ms)}   mean ${ms(road.queue_wait_mean_ms)}   worst ${ms(road.queue_wait_worst_ms)}   (per block, put -> callback; goal: median <= 10 ms, worst <= 25 ms)`);
   if (road.queue_depth_counts) {
     const seen = road.queue_depth_counts.reduce((total, count) => total + count, 0);
     const shares = road.queue_depth_counts.map((count, depth) => `${depth}${depth === 3 ? '+' : ''}: ${((100 * count) / Math.max(seen, 1)).toFixed(0)} %`);

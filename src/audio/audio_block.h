@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,11 +31,16 @@ public:
     [[nodiscard]] std::span<double> scaled() noexcept { return {scaled_.data(), frames_}; }
     [[nodiscard]] std::span<const double> scaled() const noexcept { return {scaled_.data(), frames_}; }
 
+    // When the block was last put in a queue.
+    void mark_queued(std::chrono::steady_clock::time_point at) noexcept { queued_at_ = at; }
+    [[nodiscard]] std::chrono::steady_clock::time_point queued_at() const noexcept { return queued_at_; }
+
 private:
     SampleStorage storage_;
     std::size_t frames_ = 0;
     std::vector<std::int16_t> pcm_;
     std::vector<double> scaled_;
+    std::chrono::steady_clock::time_point queued_at_;
 };
 
 } // namespace talvero::audio

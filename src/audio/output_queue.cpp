@@ -77,6 +77,7 @@ void OutputQueue::give_back(AudioBlock* block)
 
 void OutputQueue::put(AudioBlock* block)
 {
+    block->mark_queued(std::chrono::steady_clock::now());
     blocks_.with_current([this, block](Blocks& blocks) {
         AudioBlock* oldest = nullptr;
         while (blocks.size_approx() >= bound_blocks_ && blocks.try_dequeue(oldest)) {
@@ -94,6 +95,14 @@ void OutputQueue::renew()
     while (old->try_dequeue(stale)) {
         pool_.recycle(stale);
     }
+}
+
+OutputQueue::WaitCounts OutputQueue::wait_counts() const noexcept
+{
+    WaitCounts counts{};
+    std::ranges::transform(wait_counts_, counts.begin(),
+        [](const auto& count) { return count.load(std::memory_order_relaxed); });
+    return counts;
 }
 
 std::size_t OutputQueue::queued_blocks()
@@ -130,6 +139,12 @@ void OutputQueue::play(void* buffer, unsigned long frames, SampleFormat format, 
         }
         return;
     }
+    const auto waited = std::chrono::steady_clock::now() - block->queued_at();
+    const auto waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    const auto bin = static_cast<std::size_t>(std::clamp<std::int64_t>(waited_ms, 0, wait_bins - 1));
+    // The bin is clamped into the array above; at() could throw here.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+    wait_counts_[bin].fetch_add(1, std::memory_order_relaxed);
     if (format == SampleFormat::float32) {
         last = write_block(static_cast<float*>(buffer), *block, frames, channels, last);
     } else {

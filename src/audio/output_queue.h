@@ -6,6 +6,7 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -38,6 +39,13 @@ public:
     // bound alone would keep their delay for the whole session.
     static constexpr std::uint32_t skip_after_callbacks_ahead = 50;
     [[nodiscard]] std::size_t bound_blocks() const noexcept { return bound_blocks_; }
+
+    // How many of the blocks played so far waited each whole number of
+    // milliseconds between put and the callback that took them; the last
+    // bin counts the longer waits too.
+    static constexpr std::size_t wait_bins = 101;
+    using WaitCounts = std::array<std::uint64_t, wait_bins>;
+    [[nodiscard]] WaitCounts wait_counts() const noexcept;
     [[nodiscard]] std::size_t blocks_made() const { return pool_.blocks_made(); }
 
     // The stream callback: fills `frames` frames of `channels` interleaved
@@ -56,6 +64,7 @@ private:
     SwappableQueue<Blocks> blocks_;
     std::atomic<std::uint64_t> dropped_blocks_{0};
     std::atomic<std::uint64_t> skipped_blocks_{0};
+    std::array<std::atomic<std::uint64_t>, wait_bins> wait_counts_{};
     std::uint32_t callbacks_ahead_ = 0; // the callback's own
     std::atomic<std::int16_t> last_sample_{0};
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -160,6 +161,27 @@ TEST(OutputQueue, AQueueThatEmptiesNowAndThenSkipsNothing)
         EXPECT_EQ(play(queue, 2).front(), 2);
     }
     EXPECT_EQ(queue.skipped_blocks(), 0U);
+}
+
+// Each block played counts its wait once; a dropped block and a callback
+// that finds the queue empty count nothing.
+TEST(OutputQueue, CountsTheWaitOfEveryBlockItPlays)
+{
+    OutputQueue queue(2);
+    const auto counted = [&queue] {
+        const auto counts = queue.wait_counts();
+        return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    };
+    play(queue, 2);
+    EXPECT_EQ(counted(), 0U);
+    put_values(queue, {1, 1});
+    put_values(queue, {2, 2});
+    put_values(queue, {3, 3}); // drops the first
+    play(queue, 2);
+    play(queue, 2);
+    play(queue, 2);
+    EXPECT_EQ(queue.dropped_blocks(), 1U);
+    EXPECT_EQ(counted(), 2U);
 }
 
 } // namespace
