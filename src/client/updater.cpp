@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/utils.h"
 #include "common/version.h"
+#include "platform/tasks/handover.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -109,20 +110,19 @@ void UpdateCheck::request_shutdown()
     if (shutdown_requested_.exchange(true)) {
         return;
     }
-    QMetaObject::invokeMethod(
-        &gui_context_,
-        [this] {
-            try {
-                if (before_shutdown_) {
-                    before_shutdown_();
-                }
-            } catch (const std::exception& error) {
-                SPDLOG_LOGGER_ERROR(logger(), "Closing before the update failed: {}", error.what());
-            } catch (...) {
-                SPDLOG_LOGGER_ERROR(logger(), "Closing before the update failed");
+    // Called on the update library's thread.
+    QMetaObject::invokeMethod(&gui_context_, platform::HandedOver([this] {
+        try {
+            if (before_shutdown_) {
+                before_shutdown_();
             }
-            QCoreApplication::exit(0);
-        },
+        } catch (const std::exception& error) {
+            SPDLOG_LOGGER_ERROR(logger(), "Closing before the update failed: {}", error.what());
+        } catch (...) {
+            SPDLOG_LOGGER_ERROR(logger(), "Closing before the update failed");
+        }
+        QCoreApplication::exit(0);
+    }),
         Qt::QueuedConnection);
 }
 
