@@ -18,7 +18,9 @@
 #include "platform/webrtc/peer_connection.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -57,6 +59,24 @@ talvero::Json echo_receiver_stats(const QUrl& address)
     return sessions.empty() ? talvero::Json::object() : sessions.back();
 }
 
+// Runs the event loop until the connection is connected, seen when its state
+// changes (the native client polls every millisecond).
+bool wait_until_connected(PeerConnection& connection, std::chrono::milliseconds timeout)
+{
+    QEventLoop loop;
+    QObject::connect(
+        &connection, &PeerConnection::connection_state_changed, &loop, [&loop](ConnectionState state) {
+            if (state == ConnectionState::connected) {
+                loop.quit();
+            }
+        });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (connection.connection_state() != ConnectionState::connected) {
+        loop.exec();
+    }
+    return connection.connection_state() == ConnectionState::connected;
+}
+
 constexpr std::size_t settle_frames = 50; // one second of 20 ms frames
 constexpr std::size_t frames_received = 90; // the probe feeds 2 s: all of it counts
 
@@ -91,8 +111,7 @@ SessionFigures run_session(IceTransportPolicy policy, const std::optional<std::s
     const auto address = SignallingDriver::address();
     const auto offered_at = Clock::now();
     wait_for(SignallingDriver::negotiate(connection, address));
-    if (!QTest::qWaitFor(
-            [&] { return connection.connection_state() == ConnectionState::connected; }, 10000)) {
+    if (!wait_until_connected(connection, 10s)) {
         throw std::runtime_error("not connected");
     }
     const auto connected_at = Clock::now();

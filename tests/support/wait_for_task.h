@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -13,7 +14,9 @@ namespace talvero::test {
 
 // Runs this thread's event loop until the task has finished and returns its
 // result or rethrows its failure; std::runtime_error after `timeout`.
-// (QCoro::waitFor never returns when the task fails.)
+// (QCoro::waitFor never returns when the task fails; QTest::qWaitFor
+// sleeps 10 ms between its passes over the events, which every step of a
+// task would wait out.)
 template <typename T>
 T wait_for(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
@@ -21,6 +24,7 @@ T wait_for(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono:
     std::optional<Stored> result;
     std::exception_ptr failure;
     bool done = false;
+    QEventLoop loop;
     const auto run = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
@@ -33,9 +37,14 @@ T wait_for(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono:
             failure = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
     auto runner = run();
-    if (!QTest::qWaitFor([&done] { return done; }, static_cast<int>(timeout.count()))) {
+    if (!done) {
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done) {
         throw std::runtime_error("the task did not finish in time");
     }
     if (failure) {
