@@ -75,7 +75,8 @@ public:
     void start()
     {
         process_.setProcessEnvironment(environment_);
-        process_.start(program_, {});
+        // Instances are killed on purpose here.
+        process_.start(QStringLiteral(TALVERO_WITH_OWN_SHM), {program_});
         ASSERT_TRUE(process_.waitForStarted());
     }
 

@@ -77,7 +77,7 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
         instance->setProcessEnvironment(environment);
     }
     for (auto& instance : instances) {
-        instance->start(QStringLiteral(TALVERO_PROGRAM), {});
+        instance->start(QStringLiteral(TALVERO_WITH_OWN_SHM), {QStringLiteral(TALVERO_PROGRAM)});
     }
     for (auto& instance : instances) {
         ASSERT_TRUE(instance->waitForStarted());
