@@ -172,6 +172,19 @@ GstPadHandle ice_input_of(GstElement* encoder)
     return {};
 }
 
+// Sends end-of-stream into `entry` and waits (at most `wait`) until
+// `callback`, probing `watched`, settles the watch.
+void end_stream_and_wait(GstPad* entry, GstPad* watched, GstPadProbeType type, GstPadProbeCallback callback,
+    std::chrono::milliseconds wait)
+{
+    const auto watch = std::make_shared<Watch>();
+    auto settled = watch->passed.get_future();
+    const gulong probe = add_watch_probe(watched, type, callback, watch);
+    gst_pad_send_event(entry, gst_event_new_eos());
+    settled.wait_for(wait);
+    gst_pad_remove_probe(watched, probe);
+}
+
 } // namespace
 
 void send_rtcp_bye(GstElement* webrtcbin)
@@ -188,16 +201,10 @@ void send_rtcp_bye(GstElement* webrtcbin)
     const GstElementHandle session_owner(session);
     const GstPadHandle rtp_sink(gst_element_get_static_pad(session, "send_rtp_sink"));
     const GstPadHandle rtcp_source(gst_element_get_static_pad(session, "send_rtcp_src"));
-    if (!rtp_sink || !rtcp_source) {
-        return;
+    if (rtp_sink && rtcp_source) {
+        end_stream_and_wait(rtp_sink.get(), rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+            &on_end_of_stream, bye_wait);
     }
-    const auto watch = std::make_shared<Watch>();
-    auto ended = watch->passed.get_future();
-    const gulong probe
-        = add_watch_probe(rtcp_source.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &on_end_of_stream, watch);
-    gst_pad_send_event(rtp_sink.get(), gst_event_new_eos());
-    ended.wait_for(bye_wait);
-    gst_pad_remove_probe(rtcp_source.get(), probe);
 }
 
 void send_dtls_close(GstElement* webrtcbin)
@@ -215,13 +222,8 @@ void send_dtls_close(GstElement* webrtcbin)
         }
         const GstPadHandle ice_input = ice_input_of(encoder);
         if (data_input && ice_input) {
-            const auto watch = std::make_shared<Watch>();
-            auto sent = watch->passed.get_future();
-            const gulong probe
-                = add_watch_probe(ice_input.get(), GST_PAD_PROBE_TYPE_BUFFER, &on_ice_input, watch);
-            gst_pad_send_event(data_input.get(), gst_event_new_eos());
-            sent.wait_for(close_alert_wait);
-            gst_pad_remove_probe(ice_input.get(), probe);
+            end_stream_and_wait(data_input.get(), ice_input.get(), GST_PAD_PROBE_TYPE_BUFFER, &on_ice_input,
+                close_alert_wait);
         }
         g_value_reset(&item);
     }
