@@ -116,7 +116,8 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     QProcess& window_instance = *instances.at(box_first ? 1 : 0);
     ASSERT_TRUE(box_instance.waitForFinished(30000));
     EXPECT_EQ(box_instance.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(box_instance.exitCode(), QMessageBox::Ok & 0xFF);
+    EXPECT_EQ(box_instance.exitCode(), QMessageBox::Ok & 0xFF)
+        << box_instance.readAllStandardError().toStdString();
     EXPECT_EQ(window_instance.state(), QProcess::Running);
     window_instance.kill();
     window_instance.waitForFinished();
