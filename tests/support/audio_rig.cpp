@@ -21,14 +21,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
         &actions, 0, stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, stdout_path.empty() ? "/dev/null" : stdout_path.c_str(),
         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The child goes with the test process even when the test dies without
-    // unwinding (a sanitizer's abort): it shares the test's error output, and
-    // the test runner waits for that to close before it reports anything.
-    std::vector<std::string> command{"setpriv", "--pdeathsig", "TERM", "--"};
-    command.insert(command.end(), argv.begin(), argv.end());
+    // Not the test's error output: a child left behind by a test that died
+    // without unwinding (a sanitizer's abort) would keep it open, and the
+    // test runner waits for it to close before it reports the failure.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> arguments;
-    arguments.reserve(command.size() + 1);
-    for (const std::string& argument : command) {
+    arguments.reserve(argv.size() + 1);
+    for (const std::string& argument : argv) {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): posix_spawnp reads its arguments only
         arguments.push_back(const_cast<char*>(argument.c_str()));
     }

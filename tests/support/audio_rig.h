@@ -23,7 +23,7 @@ inline constexpr const char* microphone_device = "TalveroMicrophone";
 class ChildProcess {
 public:
     // Runs `argv` with standard input and output from and to the given files
-    // (/dev/null when empty).
+    // (/dev/null when empty), and its error output to /dev/null.
     ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdin_path,
         const std::filesystem::path& stdout_path);
     ~ChildProcess();
