@@ -90,7 +90,8 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
             return shown.size() >= 2;
         },
         30000);
-    EXPECT_TRUE(both_shown);
+    EXPECT_TRUE(both_shown) << instances[0]->readAllStandardError().toStdString()
+                            << instances[1]->readAllStandardError().toStdString();
     ASSERT_EQ(shown.size(), 2U);
     const auto window = std::ranges::find(shown, QStringLiteral("TalveroAI"), &ShownWindow::title);
     ASSERT_NE(window, shown.end());
