@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,10 +58,17 @@ protected:
     // virtual device, stopped.
     void convert_once()
     {
+        const std::uint64_t played_before = blocks_played();
         start();
         ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
         // The first frames after the warm-up fill the buffers along the way.
-        ASSERT_TRUE(voice_reaches_the_virtual_device()) << "no converted voice came through";
+        ASSERT_TRUE(voice_reaches_the_virtual_device(played_before)) << "no converted voice came through";
+        // The echo lists this session once its peer has answered; until then
+        // the newest one of the token is the last session's.
+        ASSERT_TRUE(eventually(10s, [this] {
+            const auto stats = test::echo_receiver_stats(token_);
+            return !stats.ended && stats.packets_received > 0;
+        })) << "the echo has no live session of this conversion";
         const auto settled = test::echo_receiver_stats(token_);
         test::SinkRecording recording(test::virtual_sink, folder_.path());
         std::this_thread::sleep_for(5s);
@@ -76,13 +85,21 @@ protected:
         EXPECT_TRUE(log_.wait_for("finished"));
     }
 
+    [[nodiscard]] std::uint64_t blocks_played()
+    {
+        const auto counts = frontend_.q_driver().wait_counts();
+        return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    }
+
     // The buffers along the way fill at their own pace, slower on a busy
-    // machine: the path flows once the virtual device plays a chirp.
-    [[nodiscard]] bool voice_reaches_the_virtual_device()
+    // machine: the path flows once the virtual device plays a chirp. The
+    // device holds the last session's last sample until a block of this
+    // session comes, so that sample counts only after one has been played.
+    [[nodiscard]] bool voice_reaches_the_virtual_device(std::uint64_t played_before)
     {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (frontend_.q_driver().last_sample() != 0) {
+            if (blocks_played() > played_before && frontend_.q_driver().last_sample() != 0) {
                 return true;
             }
             std::this_thread::sleep_for(1ms);
