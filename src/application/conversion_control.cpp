@@ -103,6 +103,7 @@ void ConversionControl::start_steps()
         audio_frontend_.create_dstream();
     }
     client_.set_token(authhub_.token());
+    audio_frontend_.begin_session();
     thread_.start();
 }
 
@@ -171,6 +172,7 @@ void ConversionControl::start_test_steps()
     connect(test_client, &QtTestClient::signalInputVoiceLevelChanged, this,
         &ConversionControl::inputVoiceLevelChanged);
     test_thread_ = test_thread;
+    audio_frontend_.begin_session();
     test_thread->start();
 }
 

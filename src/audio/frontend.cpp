@@ -234,6 +234,12 @@ StreamStates WebRTCAudioFrontend::stream_states()
     return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
 }
 
+void WebRTCAudioFrontend::begin_session()
+{
+    const std::lock_guard lock(streams_mutex_);
+    event_.clear();
+}
+
 void WebRTCAudioFrontend::stop()
 {
     const StopUnderWay under_way(event_);
@@ -290,6 +296,11 @@ void WebRTCAudioFrontend::close()
 void WebRTCAudioFrontend::start_output_streams(OutputMode mode)
 {
     const std::lock_guard lock(streams_mutex_);
+    // stop() sets the event before it takes the lock to stop the streams:
+    // a stream started here after that would play on with no run.
+    if (event_.is_set()) {
+        return;
+    }
     // Without any output device at construction, a stream exists only once
     // a device was chosen for it.
     if (mode != OutputMode::conversion) {
@@ -309,6 +320,9 @@ void WebRTCAudioFrontend::start_output_streams(OutputMode mode)
 void WebRTCAudioFrontend::start_input_stream()
 {
     const std::lock_guard lock(streams_mutex_);
+    if (event_.is_set()) {
+        return;
+    }
     if (!istream_) {
         throw InvalidValueError("No input stream has been created");
     }

@@ -71,6 +71,10 @@ public:
     [[nodiscard]] DeviceList devices_in() const { return audio_.devices_in(); }
     [[nodiscard]] DeviceList devices_out() const { return audio_.devices_out(); }
 
+    // Announces a new run of the generators, before its consumer's thread
+    // starts: a stop() from now on ends that run, even one that comes before
+    // the run's first block.
+    void begin_session();
     // Makes the generators end at their next request and stops the streams
     // of the current mode, renewing their queues.
     void stop();

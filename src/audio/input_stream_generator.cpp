@@ -37,7 +37,6 @@ std::optional<InputPair> InputStreamGenerator::next()
     try {
         if (!started_) {
             started_ = true;
-            route_.stop_event.clear();
             route_.start_stream();
             route_.q_in.renew();
         } else {

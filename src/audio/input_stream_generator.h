@@ -25,8 +25,9 @@ struct InputRoute {
 };
 
 // Hands out the input pairs that the input stream captured, waiting for each.
-// The first request clears the stop event, starts the input stream and renews
-// the queue; the request after the stop event was set ends the run.
+// The first request starts the input stream (unless the run was already
+// stopped) and renews the queue; the request after the stop event was set
+// ends the run. The front end clears the event when a run begins.
 class InputStreamGenerator {
 public:
     explicit InputStreamGenerator(InputRoute route);

@@ -35,7 +35,6 @@ OutputQueue& OutputStreamGenerator::block_source() const noexcept
 
 void OutputStreamGenerator::begin()
 {
-    route_.stop_event.clear();
     route_.start_streams(mode_);
     if (mode_ != OutputMode::conversion) {
         route_.q_out.renew();

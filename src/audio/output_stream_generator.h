@@ -28,9 +28,10 @@ struct OutputRoute {
 
 // Hands out empty output blocks for the consumer to fill in place, and queues
 // each filled block for the streams of its mode at the next request (the
-// one-block lag). The first request clears the stop event, starts the streams
-// and renews the queues; a request that finds the stop event set queues the
-// last block and ends the run.
+// one-block lag). The first request starts the streams (unless the run was
+// already stopped) and renews the queues; a request that finds the stop event
+// set queues the last block and ends the run. The front end clears the event
+// when a run begins.
 class OutputStreamGenerator {
 public:
     OutputStreamGenerator(OutputMode mode, OutputRoute route);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tasks/handover.h"
+
 #include <QThread>
 
 #include <exception>
@@ -56,6 +58,9 @@ public:
     std::optional<Result> join()
     {
         wait();
+        // wait() orders the result by a lock inside Qt that ThreadSanitizer
+        // does not see when wait() returns by its fast path.
+        platform::handover_acquire(&_return);
         return _return;
     }
 
@@ -72,6 +77,7 @@ protected:
         } catch (...) {
             report("unknown failure");
         }
+        platform::handover_release(&_return);
     }
 
 private:

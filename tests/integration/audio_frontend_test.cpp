@@ -92,16 +92,20 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
+    // Every sample of `signal` unchanged and in order, then `held_samples` of
+    // its last one. The feeder runs at the callbacks' own pace, so on a busy
+    // machine a callback may find the queue dry and hold the last sample for
+    // a block: that delays the signal but loses and changes nothing.
     static void expect_played(const std::vector<std::int16_t>& recorded,
         const std::vector<std::int16_t>& signal, std::size_t held_samples = 0)
     {
         const std::optional<std::size_t> start = talvero::test::find_signal(recorded, signal);
         ASSERT_TRUE(start.has_value()) << "the signal is not in the recording";
-        ASSERT_GE(recorded.size(), *start + signal.size() + held_samples);
-        const auto played = recorded.begin() + static_cast<std::ptrdiff_t>(*start);
-        EXPECT_TRUE(std::equal(signal.begin(), signal.end(), played))
-            << "the signal was not played bit-exact";
-        const auto after = played + static_cast<std::ptrdiff_t>(signal.size());
+        const std::optional<std::size_t> end
+            = talvero::test::end_of_played_with_holds(recorded, *start, signal);
+        ASSERT_TRUE(end.has_value()) << "a sample was changed or lost";
+        ASSERT_GE(recorded.size(), *end + held_samples);
+        const auto after = recorded.begin() + static_cast<std::ptrdiff_t>(*end);
         EXPECT_EQ(std::count(after, after + static_cast<std::ptrdiff_t>(held_samples), signal.back()),
             static_cast<std::ptrdiff_t>(held_samples))
             << "the last sample was not held";
@@ -122,6 +126,7 @@ TEST_F(AudioFrontend, AConversionRunPlaysItsBlocksIntoTheVirtualDeviceBitExactTh
     // After the held block has played, the empty queue holds the last sample.
     expect_played(recording.finish(), signal, 4 * blocksize);
     EXPECT_EQ(frontend.q_driver().dropped_blocks(), 0U);
+    EXPECT_EQ(frontend.q_driver().skipped_blocks(), 0U);
     EXPECT_EQ(frontend.q_driver().last_sample(), signal.back());
 }
 
@@ -167,12 +172,35 @@ TEST_F(AudioFrontend, AStopEndsTheRunAndTheNextRunPlaysAgain)
     feed(first_run, {&frontend.q_driver()}, first);
     frontend.stop();
     EXPECT_FALSE(first_run.next().has_value());
+    frontend.begin_session();
     OutputStreamGenerator second_run = frontend.output_stream_generator();
     feed(second_run, {&frontend.q_driver()}, second);
     frontend.stop();
     const std::vector<std::int16_t> recorded = recording.finish();
     expect_played(recorded, first);
     expect_played(recorded, second);
+}
+
+// The GUI thread's stop can come before the worker's first request of a run
+// that was just announced: the run ends at once and starts no stream.
+TEST_F(AudioFrontend, AStopBeforeTheFirstBlockEndsTheRunWithoutStartingItsStreams)
+{
+    using enum talvero::audio::StreamState;
+    frontend.set_test_mode(true);
+    frontend.set_in_device(talvero::test::microphone_display_text);
+    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
+    choose_speakers();
+    frontend.create_istream();
+    frontend.create_ostream();
+    frontend.begin_session();
+    OutputStreamGenerator blocks = frontend.output_stream_generator();
+    InputStreamGenerator pairs = frontend.input_stream_generator();
+    frontend.stop();
+    EXPECT_FALSE(blocks.next().has_value());
+    EXPECT_FALSE(pairs.next().has_value());
+    const talvero::audio::StreamStates states = frontend.stream_states();
+    EXPECT_EQ(states.input, stopped);
+    EXPECT_EQ(states.monitor, stopped);
 }
 
 struct StreamsCase {

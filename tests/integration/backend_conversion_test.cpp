@@ -1,6 +1,7 @@
 #include "application/talvero_application.h"
 #include "audio_rig.h"
 #include "backend_support/backend_fixture.h"
+#include "captured_error_output.h"
 #include "client/qt_test_client.h"
 #include "common/utils.h"
 #include "platform/http/session.h"
@@ -127,12 +128,31 @@ TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
     ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
     const QtTestClient* first = backend->conversion().test_client();
     backend->start_test_devices();
-    EXPECT_NE(backend->conversion().test_client(), first);
+    const QtTestClient* second = backend->conversion().test_client();
+    EXPECT_NE(second, first);
     EXPECT_TRUE(backend->conversion().test_running());
-    events->clear();
-    ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
+    // The first test's last levels may still be on their way to this thread:
+    // only the second one's count.
+    int second_levels = 0;
+    const QObject counter;
+    QObject::connect(second, &QtTestClient::signalInputVoiceLevelChanged, &counter, [&] { ++second_levels; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second_levels > 0; }, 30000));
     backend->logout();
     EXPECT_FALSE(backend->conversion().test_running()) << "a sign-out ends the test";
+}
+
+// A stop that reaches the audio front end before the test's thread has asked
+// for its first block still ends the test: no stream is started after it.
+TEST_F(BackendConversion, AMicrophoneTestStoppedAtOnceStartsNoStreamAfterTheStop)
+{
+    const CapturedErrorOutput error_output;
+    for (int round = 0; round < 20; ++round) {
+        backend->start_test_devices();
+        backend->stop_test_devices();
+    }
+    EXPECT_EQ(error_output.text(), "");
+    using enum audio::StreamState;
+    EXPECT_EQ(backend->audio_frontend().stream_states().input, closed);
 }
 
 TEST_F(BackendConversion, ClosingDuringAConversionEndsItWithoutTheStopSignalAndSavesTheSettings)

@@ -181,7 +181,11 @@ protected:
 
     ~StreamingClient() override { end(); }
 
-    void start() { worker_.start(); }
+    void start()
+    {
+        frontend_.begin_session();
+        worker_.start();
+    }
 
     void end()
     {

@@ -1,5 +1,6 @@
 #include "audio/frontend.h"
 #include "audio_rig.h"
+#include "captured_error_output.h"
 #include "client/qt_test_client.h"
 #include "client/test_client.h"
 #include "temporary_folder.h"
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using talvero::TestClient;
 using talvero::audio::WebRTCAudioFrontend;
+using talvero::test::CapturedErrorOutput;
 
 // Output blocks of our own: each request hands out a new block of the given
 // size, until `available` blocks have been handed out.
@@ -197,54 +199,6 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
     EXPECT_TRUE(test_thread.wait(5000));
 }
 
-// The error output, captured while it lives; the text can be read while
-// another thread writes.
-class CapturedErrorOutput {
-public:
-    CapturedErrorOutput()
-        : previous_(std::cerr.rdbuf(&captured_))
-    {
-    }
-    ~CapturedErrorOutput() { std::cerr.rdbuf(previous_); }
-    CapturedErrorOutput(const CapturedErrorOutput&) = delete;
-    CapturedErrorOutput& operator=(const CapturedErrorOutput&) = delete;
-
-    [[nodiscard]] std::string text() const { return captured_.text(); }
-
-private:
-    class LockedBuffer final : public std::streambuf {
-    public:
-        [[nodiscard]] std::string text() const
-        {
-            const std::lock_guard lock(mutex_);
-            return text_;
-        }
-
-    protected:
-        int_type overflow(int_type character) override
-        {
-            if (!traits_type::eq_int_type(character, traits_type::eof())) {
-                const std::lock_guard lock(mutex_);
-                text_.push_back(traits_type::to_char_type(character));
-            }
-            return traits_type::not_eof(character);
-        }
-        std::streamsize xsputn(const char* characters, std::streamsize count) override
-        {
-            const std::lock_guard lock(mutex_);
-            text_.append(characters, static_cast<std::size_t>(count));
-            return count;
-        }
-
-    private:
-        mutable std::mutex mutex_;
-        std::string text_;
-    };
-
-    LockedBuffer captured_;
-    std::streambuf* previous_;
-};
-
 struct BrokenTestCase {
     std::string name;
     bool input_stream_made;
@@ -278,6 +232,7 @@ TEST_P(BrokenMicrophoneTest, WritesTheFailureToTheErrorOutputAndTheThreadGoesOn)
     if (broken.streams_closed_before) {
         frontend.close();
     }
+    frontend.begin_session();
 
     talvero::QtTestClient client(frontend);
     QThread test_thread;

@@ -126,7 +126,7 @@ std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded
     return std::nullopt;
 }
 
-bool played_in_order_with_holds(
+std::optional<std::size_t> end_of_played_with_holds(
     const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
 {
     std::size_t played = start;
@@ -136,10 +136,10 @@ bool played_in_order_with_holds(
             ++played;
         }
         if (played >= recorded.size() || recorded[played] != signal[sample]) {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return played;
 }
 
 std::vector<std::int16_t> test_signal(std::size_t samples, std::uint32_t seed, int peak)

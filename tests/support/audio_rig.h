@@ -68,11 +68,18 @@ private:
 [[nodiscard]] std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded,
     const std::vector<std::int16_t>& signal, std::size_t match_length = 64);
 
-// Whether `recorded` from `start` on holds `signal` with every sample in
-// order, allowing runs of the last sample played (the hold of an output
-// stream whose queue ran dry for a moment) between them.
-[[nodiscard]] bool played_in_order_with_holds(
+// Where the playing of `signal` ends in `recorded`, if `recorded` from
+// `start` on holds `signal` with every sample in order, allowing runs of the
+// last sample played (the hold of an output stream whose queue ran dry for a
+// moment) between them.
+[[nodiscard]] std::optional<std::size_t> end_of_played_with_holds(
     const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal);
+
+[[nodiscard]] inline bool played_in_order_with_holds(
+    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
+{
+    return end_of_played_with_holds(recorded, start, signal).has_value();
+}
 
 // Deterministic noise-like samples of the given peak.
 [[nodiscard]] std::vector<std::int16_t> test_signal(

@@ -127,6 +127,13 @@ TEST_F(Generators, TheRequestAfterAStopQueuesTheLastBlockOnTheNewQueueAndEnds)
     EXPECT_EQ(q_driver.queued_blocks(), 0U);
 }
 
+TEST_F(Generators, AStopBeforeTheFirstRequestEndsTheRun)
+{
+    OutputStreamGenerator blocks = generator(OutputMode::conversion);
+    stop();
+    EXPECT_FALSE(blocks.next().has_value());
+}
+
 TEST_F(Generators, TheFirstRequestRenewsTheQueuesAfterStartingTheStreams)
 {
     OutputStreamGenerator first = generator(OutputMode::conversion);
