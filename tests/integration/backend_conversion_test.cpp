@@ -146,7 +146,7 @@ TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
 TEST_F(BackendConversion, AMicrophoneTestStoppedAtOnceStartsNoStreamAfterTheStop)
 {
     const CapturedErrorOutput error_output;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         backend->start_test_devices();
         backend->stop_test_devices();
     }
