@@ -106,8 +106,10 @@ SinkPlayback::SinkPlayback(
             out.put(static_cast<char>(bits >> 8U));
         }
     }
+    // A player that falls behind leaves a gap of silence in the sink: on a
+    // busy machine 20 ms of buffer was not always enough.
     player_.emplace(std::vector<std::string>{"pacat", "--playback", "-d", sink, "--rate=48000",
-                        "--channels=1", "--format=s16le", "--latency-msec=20", "--raw"},
+                        "--channels=1", "--format=s16le", "--latency-msec=200", "--raw"},
         file, std::filesystem::path());
 }
 
