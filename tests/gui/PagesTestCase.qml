@@ -23,6 +23,10 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString());
         window = createTemporaryObject(component, testCase);
         verify(window);
+        // The pages change at once: the tests wait for the states that a
+        // move leads to, never for its animation.
+        for (const transition of ["pushEnter", "pushExit", "popEnter", "popExit", "replaceEnter", "replaceExit"])
+            stack[transition] = null;
         window.requestActivate();
         tryVerify(() => window.active, 5000, "window active");
         waitForPage("splash_screen");
