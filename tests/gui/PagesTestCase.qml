@@ -55,6 +55,16 @@ TestCase {
         return target;
     }
 
+    // Opens the list of a combo box, without its animation; returns the box.
+    function openList(name) {
+        const box = control(name);
+        box.popup.enter = null;
+        box.popup.exit = null;
+        mouseClick(box);
+        tryVerify(() => box.popup.opened, 5000, "list of " + name);
+        return box;
+    }
+
     function typeInto(name, text) {
         const field = control(name);
         mouseClick(field);
