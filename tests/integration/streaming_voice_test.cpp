@@ -115,6 +115,14 @@ private:
 };
 
 class StreamingClientVoice : public test::StreamingClientVoice {
+public:
+    // The session ends before the hook of streams_ goes.
+    ~StreamingClientVoice() override { end(); }
+    StreamingClientVoice(const StreamingClientVoice&) = delete;
+    StreamingClientVoice& operator=(const StreamingClientVoice&) = delete;
+    StreamingClientVoice(StreamingClientVoice&&) = delete;
+    StreamingClientVoice& operator=(StreamingClientVoice&&) = delete;
+
 protected:
     using test::StreamingClientVoice::StreamingClientVoice;
 
