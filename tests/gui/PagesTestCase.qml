@@ -23,6 +23,10 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString());
         window = createTemporaryObject(component, testCase);
         verify(window);
+        // The pages change at once: the tests wait for the states that a
+        // move leads to, never for its animation.
+        for (const transition of ["pushEnter", "pushExit", "popEnter", "popExit", "replaceEnter", "replaceExit"])
+            stack[transition] = null;
         window.requestActivate();
         tryVerify(() => window.active, 5000, "window active");
         waitForPage("splash_screen");
@@ -49,6 +53,16 @@ TestCase {
         const target = control(name);
         mouseClick(target);
         return target;
+    }
+
+    // Opens the list of a combo box, without its animation; returns the box.
+    function openList(name) {
+        const box = control(name);
+        box.popup.enter = null;
+        box.popup.exit = null;
+        mouseClick(box);
+        tryVerify(() => box.popup.opened, 5000, "list of " + name);
+        return box;
     }
 
     function typeInto(name, text) {

@@ -198,9 +198,7 @@ PagesTestCase {
 
     function test_choosing_a_speech_pattern_writes_its_key() {
         signIn();
-        const box = control("speechBox");
-        mouseClick(box);
-        tryVerify(() => box.popup.opened);
+        const box = openList("speechBox");
         const item = box.popup.contentItem.itemAtIndex(1);
         verify(item);
         mouseClick(item);

@@ -15,9 +15,7 @@ PagesTestCase {
     }
 
     function choose(boxName, index) {
-        const box = control(boxName);
-        mouseClick(box);
-        tryVerify(() => box.popup.opened);
+        const box = openList(boxName);
         const item = box.popup.contentItem.itemAtIndex(index);
         verify(item, boxName + " entry " + index);
         mouseClick(item);
@@ -178,9 +176,7 @@ PagesTestCase {
 
     function test_names_shown_as_text(data) {
         openSettings(data.prepare);
-        const box = control(data.box);
-        mouseClick(box);
-        tryVerify(() => box.popup.opened);
+        const box = openList(data.box);
         const label = box.popup.contentItem.itemAtIndex(1).contentItem;
         metrics.font = label.font;
         metrics.text = "  <b>Mic</b> &amp; more";

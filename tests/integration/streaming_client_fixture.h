@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,6 +68,19 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
 };
+
+// Polls `condition` until it holds; false after `timeout`.
+template <typename Condition> bool eventually(std::chrono::milliseconds timeout, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // Holds a thread at wait() while closed.
 class Gate {
@@ -192,6 +206,13 @@ protected:
         client_.stop();
         worker_.quit();
         worker_.wait();
+    }
+
+    // The blocks of converted voice that the virtual device has played.
+    [[nodiscard]] std::uint64_t blocks_played()
+    {
+        const auto counts = frontend_.q_driver().wait_counts();
+        return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
     }
 
     // What the stand-in's signalling received on this test's connections.

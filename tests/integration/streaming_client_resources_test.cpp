@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -41,9 +42,11 @@ std::size_t count_of(const std::vector<std::string>& events, const std::string& 
 
 class StreamingClientResources : public StreamingClient {
 protected:
-    // One session: warmed up, half a second of streaming, stopped and joined.
+    // One session: warmed up, streaming until the converted voice plays,
+    // stopped and joined.
     void convert_once(std::size_t session_number)
     {
+        const std::uint64_t played_before = blocks_played();
         start();
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (count_of(log_.events(), "warmed up") < session_number
@@ -52,7 +55,9 @@ protected:
         }
         ASSERT_EQ(count_of(log_.events(), "warmed up"), session_number)
             << testing::PrintToString(log_.events());
-        std::this_thread::sleep_for(500ms);
+        // Every part of a session is built once its voice has come through.
+        ASSERT_TRUE(test::eventually(20s, [&] { return blocks_played() > played_before; }))
+            << "no converted voice came through";
         end();
         ASSERT_EQ(count_of(log_.events(), "finished"), session_number)
             << testing::PrintToString(log_.events());

@@ -1,12 +1,18 @@
-#include "chirp.h"
-#include "streaming_client_fixture.h"
+#include "platform/webrtc/gst_handles.h"
+#include "streaming_voice_fixture.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <numeric>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,45 +20,111 @@ namespace talvero {
 namespace {
 
 using namespace std::chrono_literals;
-using test::StreamingClient;
 
-// Polls `condition` until it holds; false after `timeout`.
-template <typename Condition> bool eventually(std::chrono::milliseconds timeout, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
+// The streams that rtpbin receives, seen through its pads: each one adds a pad
+// "recv_rtp_src_<session>_<ssrc>_<payload type>". An emission hook sees the
+// pad-added signals of every element of the process, so the test reaches
+// the session's rtpbin without a way in through the client.
+class ReceivedStreams {
+public:
+    struct Stream {
+        webrtc::GstElementHandle rtpbin;
+        guint session = 0;
+        guint ssrc = 0;
+    };
 
-// A chirp every second, fed as the microphone for the whole test.
-std::vector<std::int16_t> chirps_for(std::chrono::seconds length)
-{
-    const auto sweep = test::chirp();
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(length.count()) * 48000);
-    for (std::size_t at = 12000; at + sweep.size() < samples.size(); at += 48000) {
-        std::ranges::copy(sweep, samples.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return samples;
-}
-
-// Noise scores below 0.02; the echo's decoding and re-encoding keep a chirp
-// well above 0.3.
-constexpr double chirp_found = 0.3;
-// A receiver conceals the packets that it drops as out of step: evenly
-// timed packets leave it next to nothing to conceal once it has settled.
-constexpr double concealed_at_most = 0.02;
-
-class StreamingClientVoice : public StreamingClient {
-protected:
-    explicit StreamingClientVoice(webrtc::IceServers ice_servers = webrtc::ice_servers_from_build_settings())
-        : StreamingClient(std::move(ice_servers))
+    ReceivedStreams()
+        : element_class_(g_type_class_ref(GST_TYPE_ELEMENT))
+        , pad_added_(g_signal_lookup("pad-added", GST_TYPE_ELEMENT))
+        , hook_(g_signal_add_emission_hook(pad_added_, 0, &ReceivedStreams::on_pad_added, this, nullptr))
     {
+        g_weak_ref_init(&rtpbin_, nullptr);
     }
+    ~ReceivedStreams()
+    {
+        g_signal_remove_emission_hook(pad_added_, hook_);
+        g_weak_ref_clear(&rtpbin_);
+        g_type_class_unref(element_class_);
+    }
+    ReceivedStreams(const ReceivedStreams&) = delete;
+    ReceivedStreams& operator=(const ReceivedStreams&) = delete;
+    ReceivedStreams(ReceivedStreams&&) = delete;
+    ReceivedStreams& operator=(ReceivedStreams&&) = delete;
+
+    // The newest stream of a live rtpbin, once one has come.
+    [[nodiscard]] std::optional<Stream> wait_for_stream()
+    {
+        std::optional<Stream> stream;
+        test::eventually(20s, [&] {
+            const std::scoped_lock lock(mutex_);
+            webrtc::GstElementHandle rtpbin(static_cast<GstElement*>(g_weak_ref_get(&rtpbin_)));
+            if (rtpbin) {
+                stream = Stream{std::move(rtpbin), session_, ssrc_};
+            }
+            return stream.has_value();
+        });
+        return stream;
+    }
+
+private:
+    // On the thread of the element that adds the pad.
+    static gboolean on_pad_added(
+        GSignalInvocationHint* /*hint*/, guint /*count*/, const GValue* values, gpointer data)
+    {
+        try {
+            auto* element = static_cast<GstElement*>(g_value_get_object(&values[0]));
+            const auto* pad = static_cast<GstPad*>(g_value_get_object(&values[1]));
+            GstElementFactory* factory = gst_element_get_factory(element);
+            if (factory != nullptr && std::string_view(GST_OBJECT_NAME(factory)) == "rtpbin") {
+                static_cast<ReceivedStreams*>(data)->note(element, GST_OBJECT_NAME(pad));
+            }
+        } catch (...) {
+            std::fputs("The test's pad-added hook failed\n", stderr);
+        }
+        return TRUE;
+    }
+
+    void note(GstElement* rtpbin, std::string_view pad_name)
+    {
+        constexpr std::string_view prefix = "recv_rtp_src_";
+        if (!pad_name.starts_with(prefix)) {
+            return;
+        }
+        pad_name.remove_prefix(prefix.size());
+        const char* const end = pad_name.data() + pad_name.size();
+        guint session = 0;
+        guint ssrc = 0;
+        const auto [after_session, session_error] = std::from_chars(pad_name.data(), end, session);
+        if (session_error != std::errc() || after_session == end
+            || std::from_chars(after_session + 1, end, ssrc).ec != std::errc()) {
+            return;
+        }
+        const std::scoped_lock lock(mutex_);
+        g_weak_ref_set(&rtpbin_, rtpbin);
+        session_ = session;
+        ssrc_ = ssrc;
+    }
+
+    gpointer element_class_;
+    guint pad_added_;
+    gulong hook_;
+    std::mutex mutex_;
+    GWeakRef rtpbin_{};
+    guint session_ = 0;
+    guint ssrc_ = 0;
+};
+
+class StreamingClientVoice : public test::StreamingClientVoice {
+public:
+    // The session ends before the hook of streams_ goes.
+    ~StreamingClientVoice() override { end(); }
+    StreamingClientVoice(const StreamingClientVoice&) = delete;
+    StreamingClientVoice& operator=(const StreamingClientVoice&) = delete;
+    StreamingClientVoice(StreamingClientVoice&&) = delete;
+    StreamingClientVoice& operator=(StreamingClientVoice&&) = delete;
+
+protected:
+    using test::StreamingClientVoice::StreamingClientVoice;
 
     // One session: warmed up, the microphone's chirps recorded from the
     // virtual device, stopped.
@@ -65,18 +137,18 @@ protected:
         ASSERT_TRUE(voice_reaches_the_virtual_device(played_before)) << "no converted voice came through";
         // The echo lists this session once its peer has answered; until then
         // the newest one of the token is the last session's.
-        ASSERT_TRUE(eventually(10s, [this] {
+        ASSERT_TRUE(test::eventually(10s, [this] {
             const auto stats = test::echo_receiver_stats(token_);
             return !stats.ended && stats.packets_received > 0;
         })) << "the echo has no live session of this conversion";
         const auto settled = test::echo_receiver_stats(token_);
         test::SinkRecording recording(test::virtual_sink, folder_.path());
-        std::this_thread::sleep_for(5s);
+        std::this_thread::sleep_for(test::recorded_voice);
         const auto recorded = recording.finish();
         const auto streamed = test::echo_receiver_stats(token_);
-        EXPECT_GT(test::find_chirp(recorded).correlation, chirp_found)
+        EXPECT_GT(test::find_chirp(recorded).correlation, test::chirp_found)
             << "the microphone's chirps are not in the virtual device's recording";
-        EXPECT_LE(test::concealed_share(settled, streamed), concealed_at_most)
+        EXPECT_LE(test::concealed_share(settled, streamed), test::concealed_at_most)
             << "the echo concealed " << streamed.concealed_samples - settled.concealed_samples << " of "
             << streamed.total_samples - settled.total_samples << " samples and discarded "
             << streamed.packets_discarded - settled.packets_discarded << " of "
@@ -85,29 +157,16 @@ protected:
         EXPECT_TRUE(log_.wait_for("finished"));
     }
 
-    [[nodiscard]] std::uint64_t blocks_played()
+    // Started, warmed up, and the converted voice plays.
+    void start_streaming()
     {
-        const auto counts = frontend_.q_driver().wait_counts();
-        return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+        const std::uint64_t played_before = blocks_played();
+        start();
+        ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
+        ASSERT_TRUE(voice_reaches_the_virtual_device(played_before)) << "no converted voice came through";
     }
 
-    // The buffers along the way fill at their own pace, slower on a busy
-    // machine: the path flows once the virtual device plays a chirp. The
-    // device holds the last session's last sample until a block of this
-    // session comes, so that sample counts only after one has been played.
-    [[nodiscard]] bool voice_reaches_the_virtual_device(std::uint64_t played_before)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (blocks_played() > played_before && frontend_.q_driver().last_sample() != 0) {
-                return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-    test::SinkPlayback microphone_{test::microphone_feed_sink, chirps_for(60s), folder_.path()};
+    ReceivedStreams streams_;
 };
 
 TEST_F(StreamingClientVoice, ConvertsTheMicrophoneIntoTheVirtualDeviceTwiceInARow)
@@ -124,18 +183,38 @@ TEST_F(StreamingClientVoice, ConvertsTheMicrophoneIntoTheVirtualDeviceTwiceInARo
     }
 }
 
-// Sources of our own that rtpbin retires must not end the remote track.
-TEST_F(StreamingClientVoice, KeepsConvertingPastTheRtcpTimeouts)
+// rtpbin also times out and says BYE for sources that are not the remote
+// stream's (sources of our own that it retires, about 25 s into a session):
+// they must not end the remote track. bench/run-rtcp-timeout-soak waits for
+// the real ones.
+TEST_F(StreamingClientVoice, KeepsConvertingPastTimeOutsAndByesOfOtherSources)
 {
-    start();
-    ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
-    std::this_thread::sleep_for(25s);
-    test::SinkRecording recording(test::virtual_sink, folder_.path());
-    std::this_thread::sleep_for(3s);
-    EXPECT_GT(test::find_chirp(recording.finish()).correlation, chirp_found)
-        << "the converted voice stopped during the session";
+    start_streaming();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto stream = streams_.wait_for_stream();
+    ASSERT_TRUE(stream) << "rtpbin received no stream";
+    const guint other_ssrc = stream->ssrc + 1;
+    g_signal_emit_by_name(stream->rtpbin.get(), "on-timeout", stream->session, other_ssrc);
+    g_signal_emit_by_name(stream->rtpbin.get(), "on-bye-ssrc", stream->session, other_ssrc);
+    EXPECT_TRUE(chirps_reach_the_virtual_device()) << "the converted voice stopped during the session";
     EXPECT_EQ(log_.events(), std::vector<std::string>{"warmed up"});
     end();
+}
+
+// The remote stream's own time-out ends its track, and with it the session.
+TEST_F(StreamingClientVoice, FinishesWhenTheRemoteStreamTimesOut)
+{
+    start_streaming();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto stream = streams_.wait_for_stream();
+    ASSERT_TRUE(stream) << "rtpbin received no stream";
+    g_signal_emit_by_name(stream->rtpbin.get(), "on-timeout", stream->session, stream->ssrc);
+    EXPECT_TRUE(log_.wait_for("finished")) << testing::PrintToString(log_.events());
+    EXPECT_EQ(log_.events(), (std::vector<std::string>{"warmed up", "finished"}));
 }
 
 // A stop closes the DTLS association, so a native peer learns of the end at
@@ -145,9 +224,10 @@ TEST_F(StreamingClientVoice, TheServiceSeesTheSessionEndAtOnceWhenTheClientStops
 {
     start();
     ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
-    ASSERT_TRUE(eventually(10s, [this] { return test::echo_receiver_stats(token_).packets_received > 0; }));
+    ASSERT_TRUE(
+        test::eventually(10s, [this] { return test::echo_receiver_stats(token_).packets_received > 0; }));
     end();
-    EXPECT_TRUE(eventually(4s, [this] { return test::echo_receiver_stats(token_).ended; }))
+    EXPECT_TRUE(test::eventually(4s, [this] { return test::echo_receiver_stats(token_).ended; }))
         << "the echo still holds the session";
 }
 
