@@ -270,6 +270,23 @@ TEST_F(Startup, AKilledInstanceDoesNotBlockTheNextStart)
         << "the next start took itself for a second instance: " << next->error_output().toStdString();
 }
 
+TEST_F(Startup, TheLogTheSettingsAndTheCacheAreTheUsersAlone)
+{
+    const auto program = probe("private_files.qml");
+    program->start();
+    EXPECT_EQ(program->finish(), 0) << program->error_output().toStdString();
+    const std::filesystem::path state = state_.path();
+    for (const std::filesystem::path& written : {state / "TalveroApp" / "log" / "talvero.log",
+             state / "TalveroAI" / "TalveroApp.conf", state / "TalveroAI" / "TalveroApp"}) {
+        EXPECT_TRUE(std::filesystem::exists(written)) << written;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state)) {
+        const auto mode = static_cast<unsigned>(entry.status().permissions() & std::filesystem::perms::all);
+        EXPECT_EQ(mode, entry.is_directory() ? 0700U : 0600U)
+            << entry.path() << " has mode " << std::oct << mode;
+    }
+}
+
 TEST(StartupProgram, LogFolderThatCannotBeCreatedEndsTheProgramWithAnError)
 {
     const test::TemporaryFolder tmp;
