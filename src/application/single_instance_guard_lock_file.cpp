@@ -29,6 +29,12 @@ int open_lock_file()
     return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
 }
 
+// Whether another process holds the lock on the file; false without a file.
+bool locked_by_another(int descriptor)
+{
+    return descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 } // namespace
 
 // The running instance holds an exclusive lock on the file; the system drops
@@ -38,9 +44,8 @@ class SingleInstanceGuard::Mark {
 public:
     Mark()
         : descriptor_(open_lock_file())
+        , another_runs_(locked_by_another(descriptor_))
     {
-        another_runs_
-            = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     }
     ~Mark()
     {
@@ -57,7 +62,7 @@ public:
 
 private:
     int descriptor_;
-    bool another_runs_ = false;
+    bool another_runs_;
 };
 
 SingleInstanceGuard::SingleInstanceGuard()
