@@ -11,8 +11,9 @@ namespace talvero::application {
 // neither blocks nor holds up the start; an instance of this user that was
 // killed does not block it either.
 //
-// Linux and macOS: a lock on a file in the user's own runtime folder (mode
-// 0700), which the system drops with the process. Windows: a named
+// Linux and macOS: a lock on a file in the user's own runtime folder (on
+// Linux one that the user owns with mode 0700), which the system drops with
+// the process. Windows: a named
 // shared-memory segment, tested under a named semaphore, in the session's own
 // kernel namespace.
 class SingleInstanceGuard {
