@@ -64,5 +64,16 @@ if(TALVERO_INSTALLED_BUILD)
 else()
     set(TALVERO_INSTALLED_BUILD_VALUE false)
 endif()
+# A build whose own hosts are all on this computer (the development and CI
+# builds, against the stand-in services) may use plain HTTP to loopback hosts;
+# any other build sends HTTPS only.
+set(TALVERO_PLAIN_HTTP_TO_LOOPBACK_VALUE true)
+foreach(address IN ITEMS "${TALVERO_SERVICE_HOST}" "${TALVERO_ANALYTICS_HOST}" "${TALVERO_WEB_HOST}"
+        "${TALVERO_IDENTITY_ENDPOINT}" "${TALVERO_SECURE_TOKEN_ENDPOINT}" "${TALVERO_ACCOUNTS_ENDPOINT}")
+    if(NOT address MATCHES "^([a-z]+://)?(127\\.[0-9.]+|localhost|\\[::1\\])(:[0-9]+)?(/.*)?$")
+        set(TALVERO_PLAIN_HTTP_TO_LOOPBACK_VALUE false)
+    endif()
+endforeach()
+
 configure_file("${CMAKE_SOURCE_DIR}/src/common/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/build_settings.h" @ONLY)

@@ -79,6 +79,16 @@ const testRoutes = {
     const timer = setTimeout(() => send(response, 200, '{"late": true}'), ms);
     response.on('close', () => clearTimeout(timer));
   },
+  // /test/reply/CODE/REASON/BODY/...: a reply of the client's choice, so that a
+  // client can be served a hostile reason phrase or body at a path it appends
+  // to (REASON "-" keeps the status's own phrase; both percent-encoded).
+  reply: async (request, response, url) => {
+    await readBody(request);
+    const [code, reason, body] = url.pathname.split('/').slice(3, 6).map(decodeURIComponent);
+    if (reason === '-') response.writeHead(Number(code), { 'Content-Type': 'text/plain' });
+    else response.writeHead(Number(code), reason, { 'Content-Type': 'text/plain' });
+    response.end(body ?? '');
+  },
   text: async (request, response) => {
     await readBody(request);
     send(response, 200, 'this is not JSON', 'text/plain');

@@ -7,6 +7,7 @@
 #include "auth/hub.h"
 #include "client/qt_client.h"
 #include "common/exceptions.h"
+#include "common/markup.h"
 #include "common/utils.h"
 
 #include <QMetaObject>
@@ -159,7 +160,7 @@ void AccountFlows::delete_user()
         authhub_.delete_user();
     } catch (...) {
         printers_.show_settings_info(
-            "The account could not be deleted: " + text_of(std::current_exception()));
+            "The account could not be deleted: " + escaped_markup(text_of(std::current_exception())));
         return;
     }
     logout();
@@ -189,7 +190,7 @@ Json AccountFlows::service_settings()
     } catch (const HttpError& error) {
         // Not an identity-service reply: the guard would look for its error
         // codes in vain. The status says what the user can know.
-        throw FirebaseException(std::string("The service refused its settings (") + error.what() + ")");
+        throw FirebaseException("The service refused its settings (" + escaped_markup(error.what()) + ")");
     }
 }
 
@@ -199,7 +200,7 @@ bool AccountFlows::run_start_settings()
         return apply_start_settings();
     } catch (...) {
         printers_.show_init_client_info(
-            "Sign-in could not be completed: " + text_of(std::current_exception()));
+            "Sign-in could not be completed: " + escaped_markup(text_of(std::current_exception())));
         return false;
     }
 }
@@ -276,7 +277,8 @@ void AccountFlows::google_flow_ended(
         }
     }
     if (!logged) {
-        const std::string text = (sign_in ? "Google sign-in failed: " : "Google sign-up failed: ") + reason;
+        const std::string text
+            = (sign_in ? "Google sign-in failed: " : "Google sign-up failed: ") + escaped_markup(reason);
         if (sign_in) {
             printers_.show_social_login_info(text);
         } else {

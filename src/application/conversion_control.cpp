@@ -8,6 +8,7 @@
 #include "auth/hub.h"
 #include "client/qt_client.h"
 #include "client/qt_test_client.h"
+#include "common/markup.h"
 
 #include <exception>
 #include <iostream>
@@ -71,7 +72,7 @@ void ConversionControl::attempt(
     try {
         step();
     } catch (...) {
-        (printers_.*printer)(current_failure_text());
+        (printers_.*printer)(escaped_markup(current_failure_text()));
     }
 }
 

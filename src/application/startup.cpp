@@ -6,6 +6,7 @@
 #include "application/talvero_application.h"
 #include "client/analytics_listener.h"
 #include "common/config.h"
+#include "common/paths.h"
 #include "common/resources.h"
 #include "common/utils.h"
 #include "common/version.h"
@@ -66,6 +67,7 @@ int show_already_running(int& argc, char** argv)
 
 int run(int& argc, char** argv, const StartupOptions& options)
 {
+    platform::keep_created_files_private();
     add_av_libs_to_path();
     register_resources();
     QCoreApplication::setOrganizationName(q(COMPANY_NAME));

@@ -4,6 +4,7 @@
 #include "application/voice_settings.h"
 #include "auth/token_auth.h"
 #include "common/exceptions.h"
+#include "common/markup.h"
 #include "common/utils.h"
 #include "platform/http/session.h"
 
@@ -75,7 +76,7 @@ void VoiceTemplates::listen_voice_template()
         } catch (const std::exception& error) {
             SPDLOG_LOGGER_WARN(
                 get_logger("application"), "Voice template {}: {}", template_name, error.what());
-            throw FirebaseException("Can't play " + template_name + " voice template");
+            throw FirebaseException("Can't play " + escaped_markup(template_name) + " voice template");
         }
     });
 }

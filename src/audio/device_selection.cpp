@@ -1,6 +1,7 @@
 #include "audio/device_selection.h"
 
 #include "common/exceptions.h"
+#include "platform/audio/audio_host.h"
 #include "platform/audio/portaudio_catalog.h"
 #include "platform/audio/portaudio_error.h"
 
@@ -57,9 +58,12 @@ void SoundDevice::update_devicelist()
     default_output_device_ = default_device(main_hostapi_.default_output_device, Direction::output);
     input_devices_.clear();
     output_devices_.clear();
+    // The virtual device carries the converted voice: as the microphone it
+    // would feed that voice back into the conversion.
+    const std::optional<std::string> virtual_device = platform::virtual_device_name();
     for (const int index : main_hostapi_.devices) {
         const DeviceRecord& device = devices_.at(static_cast<std::size_t>(index));
-        if (device.max_input_channels > 0) {
+        if (device.max_input_channels > 0 && qualified_name(device) != virtual_device) {
             input_devices_.push_back(device);
         }
         if (device.max_output_channels > 0) {

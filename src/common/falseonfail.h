@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/exceptions.h"
+#include "common/markup.h"
 
 #include <concepts>
 #include <functional>
@@ -10,7 +11,8 @@
 
 namespace talvero {
 
-// Shows one message on one page.
+// Shows one message on one page. The message is rich text: the pieces that
+// came from outside are escaped (escaped_markup) by whoever composed it.
 using ErrorPrinter = std::function<void(const std::string& message)>;
 
 // The error table an owner keeps: read from the body of an HttpError.
@@ -49,7 +51,9 @@ template <GuardedObject Owner, std::invocable Operation> bool falseonfail(Owner&
     } catch (const TimeoutError&) {
         owner._show_error_info("The request timed out. Check your connection");
     } catch (const InvalidValueError& error) {
-        owner._show_error_info(error.what());
+        // Its text quotes what was read: a reply's bytes, an address, a
+        // device's name.
+        owner._show_error_info(escaped_markup(error.what()));
     }
     return false;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace talvero::platform {
 
 namespace {
@@ -22,6 +24,11 @@ std::filesystem::path xdg_state_home()
 std::filesystem::path log_folder()
 {
     return xdg_state_home() / std::string(APP_NAME) / "log";
+}
+
+void keep_created_files_private()
+{
+    ::umask(S_IRWXG | S_IRWXO);
 }
 
 std::filesystem::path program_folder()

@@ -9,12 +9,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace talvero::platform {
 
 std::filesystem::path log_folder()
 {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home != nullptr ? home : "") / "Library" / "Logs" / std::string(APP_NAME);
+}
+
+void keep_created_files_private()
+{
+    ::umask(S_IRWXG | S_IRWXO);
 }
 
 std::filesystem::path program_folder()

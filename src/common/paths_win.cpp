@@ -35,6 +35,10 @@ std::filesystem::path log_folder()
     return local_app_data() / std::string(COMPANY_NAME) / std::string(APP_NAME) / "Logs";
 }
 
+void keep_created_files_private()
+{
+}
+
 std::filesystem::path program_folder()
 {
     std::array<wchar_t, 32768> name{};

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/shm.h>
-
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -34,14 +32,22 @@ QString page(const char* name)
         + QString::fromUtf8(name);
 }
 
-// One run of the program (or of its start-up probe) with its own log folder
-// and temporary folder; instances that share a temporary folder see each
-// other through the single-instance guard.
+// One run of the program (or of its start-up probe) with its own log folder,
+// temporary folder and runtime folder; instances that share a runtime folder
+// see each other through the single-instance guard. They reach the audio
+// rig's sound server by its address.
 class Program {
 public:
     Program(const char* program, const std::filesystem::path& tmp, const std::filesystem::path& state)
         : program_(QString::fromUtf8(program))
     {
+        const std::filesystem::path runtime = tmp / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment_.insert(QStringLiteral("PULSE_SERVER"),
+            QStringLiteral("unix:") + environment_.value(QStringLiteral("XDG_RUNTIME_DIR"))
+                + QStringLiteral("/pulse/native"));
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
         environment_.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.string()));
         for (const char* folder : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             environment_.insert(QString::fromUtf8(folder), QString::fromStdString(state.string()));
@@ -54,15 +60,10 @@ public:
     Program& operator=(const Program&) = delete;
     Program(Program&&) = delete;
     Program& operator=(Program&&) = delete;
-    // A killed instance leaves its segment behind: removed here.
     ~Program()
     {
         if (process_.state() != QProcess::NotRunning) {
-            const qint64 pid = process_.processId();
             kill_hard();
-            for (const auto& [id, attachments] : segments_of(pid)) {
-                ::shmctl(id, IPC_RMID, nullptr);
-            }
         }
     }
 
@@ -95,15 +96,10 @@ public:
     [[nodiscard]] bool is_running() const { return process_.state() == QProcess::Running; }
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
 
-    // SIGKILL, then waits until the kernel has let go of the process's
-    // shared memory, which can lag a moment behind its end when another
-    // process (a `ps`, say) still held a reference to its address space.
     void kill_hard()
     {
-        const qint64 pid = process_.processId();
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
         process_.waitForFinished();
-        EXPECT_TRUE(QTest::qWaitFor([pid] { return !holds_shared_memory(pid); }, 10000));
     }
 
     [[nodiscard]] QString output()
@@ -118,44 +114,12 @@ public:
     }
 
 private:
-    static std::vector<std::pair<int, long long>> segments_of(qint64 pid);
-    static bool holds_shared_memory(qint64 pid);
-
     QString program_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QProcess process_;
     QString standard_output_;
     QString standard_error_;
 };
-
-// The System V segments that `pid` created, with their attachments (Linux).
-std::vector<std::pair<int, long long>> Program::segments_of(qint64 pid)
-{
-    std::vector<std::pair<int, long long>> found;
-    std::ifstream segments("/proc/sysvipc/shm");
-    std::string header;
-    std::getline(segments, header);
-    for (std::string line; std::getline(segments, line);) {
-        std::istringstream fields(line);
-        long long key = 0;
-        long long id = 0;
-        std::string perms;
-        long long size = 0;
-        qint64 creator = 0;
-        qint64 last = 0;
-        long long attachments = 0;
-        fields >> key >> id >> perms >> size >> creator >> last >> attachments;
-        if (creator == pid) {
-            found.emplace_back(static_cast<int>(id), attachments);
-        }
-    }
-    return found;
-}
-
-bool Program::holds_shared_memory(qint64 pid)
-{
-    return std::ranges::any_of(segments_of(pid), [](const auto& segment) { return segment.second > 0; });
-}
 
 const QString running_instance_line = QStringLiteral(" - INFO - application:");
 
@@ -268,6 +232,23 @@ TEST_F(Startup, AKilledInstanceDoesNotBlockTheNextStart)
     next->start();
     EXPECT_TRUE(next->wait_for_output(running_instance_line))
         << "the next start took itself for a second instance: " << next->error_output().toStdString();
+}
+
+TEST_F(Startup, TheLogTheSettingsAndTheCacheAreTheUsersAlone)
+{
+    const auto program = probe("private_files.qml");
+    program->start();
+    EXPECT_EQ(program->finish(), 0) << program->error_output().toStdString();
+    const std::filesystem::path state = state_.path();
+    for (const std::filesystem::path& written : {state / "TalveroApp" / "log" / "talvero.log",
+             state / "TalveroAI" / "TalveroApp.conf", state / "TalveroAI" / "TalveroApp"}) {
+        EXPECT_TRUE(std::filesystem::exists(written)) << written;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state)) {
+        const auto mode = static_cast<unsigned>(entry.status().permissions() & std::filesystem::perms::all);
+        EXPECT_EQ(mode, entry.is_directory() ? 0700U : 0600U)
+            << entry.path() << " has mode " << std::oct << mode;
+    }
 }
 
 TEST(StartupProgram, LogFolderThatCannotBeCreatedEndsTheProgramWithAnError)

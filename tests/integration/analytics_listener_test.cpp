@@ -144,6 +144,17 @@ TEST_F(AnalyticsListenerTest, SendsTheFourEventsWithTheirExactBodiesAndTheCurren
     EXPECT_NE(text.find("Stop conversion event\n"), std::string::npos);
 }
 
+TEST_F(AnalyticsListenerTest, ASessionIdWithALineBreakCannotForgeALogLine)
+{
+    const std::string forged = "2099-01-01 00:00:00,000 - INFO - application:1 - forged line";
+    record.reply_to_next_start(200, to_wire_json(Json("x\n" + forged)));
+    test::wait_for(listener.start_conversion_event());
+    ASSERT_EQ(listener.session_id(), "x\n" + forged);
+    const std::string text = log();
+    EXPECT_NE(text.find("Current session id: x\\n" + forged + '\n'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n' + forged), std::string::npos) << text;
+}
+
 TEST_F(AnalyticsListenerTest, FailedSignInsAndSignUpsAreLoggedAndSendNothing)
 {
     listener.on_login(false);

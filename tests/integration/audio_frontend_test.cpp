@@ -359,6 +359,15 @@ TEST_F(AudioFrontend, ListsTheRigsDevices)
     EXPECT_THAT(frontend.devices_in().devices, testing::Contains("  TalveroMicrophone"));
 }
 
+// The rig's virtual device is an ALSA PCM that claims both directions; as the
+// microphone it would feed the converted voice back into the conversion.
+TEST_F(AudioFrontend, TheInputListLeavesOutTheVirtualDevice)
+{
+    const auto inputs = frontend.devices_in().devices;
+    EXPECT_THAT(inputs, testing::Not(testing::Contains(testing::EndsWith("TalveroAudioDevice"))));
+    EXPECT_THAT(inputs, testing::Contains("  TalveroMicrophone"));
+}
+
 TEST_F(AudioFrontend, LogsEachCreatedStream)
 {
     const auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);

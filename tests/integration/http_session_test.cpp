@@ -244,6 +244,27 @@ TEST_F(HttpSession, MalformedAddressIsAnInvalidValue)
     EXPECT_THROW(session.get("gopherx://127.0.0.1/"), InvalidValueError);
 }
 
+// Only HTTPS leaves the computer; this build's own hosts are loopback, so it
+// may use plain HTTP to loopback hosts only.
+TEST_F(HttpSession, AddressesThatAreNotHttpsAreRefusedBeforeAnyConnection)
+{
+    for (const auto& [address, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"file:///etc/passwd", "file://"}, {"dict://127.0.0.1:2628/d:x", "dict://127.0.0.1"},
+             {"gopher://127.0.0.1:70/", "gopher://127.0.0.1"}, {"ftp://127.0.0.1/x", "ftp://127.0.0.1"},
+             {"http://example.invalid/x", "http://example.invalid"},
+             {"http://talvero.example:9099/x", "http://talvero.example"}}) {
+        SCOPED_TRACE(address);
+        try {
+            static_cast<void>(session.get(address));
+            ADD_FAILURE() << "sent";
+        } catch (const InvalidValueError& error) {
+            EXPECT_EQ(error.what(), "Only HTTPS addresses are allowed, not " + shown);
+        }
+    }
+    // Plain HTTP to loopback is tried: nothing listens on port 1.
+    EXPECT_THROW(session.get("http://127.0.0.1:1/"), ConnectionError);
+}
+
 TEST_F(HttpSession, ConcurrentRequestsFromManyThreads)
 {
     std::vector<std::jthread> workers;

@@ -153,12 +153,13 @@ TEST_P(FailedTemplates, ShowTheFailureTextWriteNoFileAndStayInTheCacheFolder)
 }
 
 // The stand-in answers 404 for names it does not know: the unsafe keys reach
-// it whole (as one query value) and are refused like any unknown name.
+// it whole (as one query value) and are refused like any unknown name. The
+// pages show the keys as they stand, never as markup.
 INSTANTIATE_TEST_SUITE_P(Rows, FailedTemplates,
     testing::Values(FailedTemplate{"Unknown", "nobody", "Can't play english_nobody voice template"},
         FailedTemplate{"ParentFolders", "../../escaped", "Can't play english_../../escaped voice template"},
         FailedTemplate{"QueryKey", "anna&file_name=english_ben",
-            "Can't play english_anna&file_name=english_ben voice template"}),
+            "Can't play english_anna&amp;file_name=english_ben voice template"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VoiceTemplatesTest, AReplyThatIsNoWaveFileIsNotCached)

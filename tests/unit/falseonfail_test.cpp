@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GuardedFailure,
         FailureCase{"timeout", [] { throw TimeoutError("read timed out"); },
             "The request timed out. Check your connection"},
         FailureCase{"invalid_value", [] { throw InvalidValueError("[json.exception.parse_error.101] x"); },
-            "[json.exception.parse_error.101] x"}),
+            "[json.exception.parse_error.101] x"},
+        // Its text quotes what was read; the program's own texts keep their markup.
+        FailureCase{"invalid_value_quoting_markup",
+            [] { throw InvalidValueError(R"(unexpected '<img src="http://127.0.0.1/x.png">' & more)"); },
+            "unexpected '&lt;img src=&quot;http://127.0.0.1/x.png&quot;&gt;' &amp; more"},
+        FailureCase{"own_text_with_markup", [] { throw FirebaseException("Verify <b>now</b>"); },
+            "Verify <b>now</b>"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(Guard, OtherFailuresPassThroughUnchanged)

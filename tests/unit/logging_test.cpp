@@ -87,6 +87,18 @@ TEST(InitLogging, LevelNames)
     EXPECT_NE(printed.find(" - CRITICAL - client.webrtc:"), std::string::npos) << printed;
 }
 
+TEST(InitLogging, ControlCharactersOfAMessageAreWrittenAsEscapes)
+{
+    const test::TemporaryFolder temporary;
+    init_logging(temporary.path());
+    const auto logger = get_logger("application");
+    testing::internal::CaptureStdout();
+    SPDLOG_LOGGER_INFO(logger, "{}", std::string("a\nb\r\tc\x01\x7f\x1b[31m d\\n \xc3\xa9", 20));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(printed.ends_with(" - a\\nb\\r\\tc\\x01\\x7f\\x1b[31m d\\n \xc3\xa9\n")) << printed;
+    EXPECT_EQ(read_text(temporary.path() / "talvero.log"), printed);
+}
+
 TEST(InitLogging, FolderThatCannotBeCreatedFailsTheSetUp)
 {
     const test::TemporaryFolder temporary;

@@ -1,7 +1,9 @@
 // Runs the update library's loader against the stand-in DLLs in a Windows
 // process (under wine in CI): every function resolves by name and is
 // called through our own pointer types, a missing file or function is
-// reported, and the library calls back from its own thread.
+// reported, the library calls back from its own thread, and a library's own
+// dependencies come from its folder, never from "PATH".
+#include "platform/updates/loadable_library.h"
 #include "platform/updates/update_library.h"
 
 #include <atomic>
@@ -44,6 +46,17 @@ std::string load_failure(const std::filesystem::path& file)
     return {};
 }
 
+// The value of the dependent stand-in's function, or the load failure's text.
+std::string dependent_value_of(const std::filesystem::path& file)
+{
+    try {
+        const talvero::platform::LoadableLibrary library(file);
+        return std::to_string(library.function<int (*)()>("dependent_value")());
+    } catch (const talvero::platform::LibraryLoadError& error) {
+        return error.what();
+    }
+}
+
 std::atomic<int> found_updates{0};
 
 void found_update()
@@ -64,6 +77,13 @@ int main()
     _putenv_s("TALVERO_UPDATE_STAND_IN_RECORD", record);
     _putenv_s("TALVERO_UPDATE_STAND_IN_REPLY", "found_update");
     _putenv_s("TALVERO_UPDATE_STAND_IN_TIMING", "before-return");
+
+    const std::string on_path = (std::filesystem::current_path() / "on_path").string();
+    _putenv_s("PATH", (on_path + ";" + std::getenv("PATH")).c_str());
+    expect(dependent_value_of("beside/dependent_stand_in.dll") == "42",
+        "a dependency beside the library is found: " + dependent_value_of("beside/dependent_stand_in.dll"));
+    expect(dependent_value_of("apart/dependent_stand_in.dll").rfind("Cannot load ", 0) == 0,
+        "a dependency only on PATH is not used: " + dependent_value_of("apart/dependent_stand_in.dll"));
 
     expect(load_failure("no-such-library.dll").rfind("Cannot load no-such-library.dll: ", 0) == 0,
         "a missing file is reported: " + load_failure("no-such-library.dll"));

@@ -25,7 +25,50 @@ struct CurlTextDeleter {
 };
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 using ListPtr = std::unique_ptr<curl_slist, ListDeleter>;
+struct UrlDeleter {
+    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
+
+// The schemes libcurl may use at all; a scheme outside them fails before any
+// connection (file, dict, gopher and the rest).
+constexpr const char* allowed_protocols = build::plain_http_to_loopback ? "http,https" : "https";
+
+std::string url_part(CURLU* url, CURLUPart part)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) {
+        return {};
+    }
+    const CurlText owned(text);
+    return owned.get();
+}
+
+bool is_loopback_host(std::string_view host)
+{
+    const bool ipv4_literal = host.find_first_not_of("0123456789.") == std::string_view::npos;
+    return host == "localhost" || host == "[::1]" || (ipv4_literal && host.starts_with("127."));
+}
+
+// Only HTTPS leaves the computer: plain HTTP goes to a loopback host, and only
+// in a build whose own hosts are all loopback.
+void refuse_unsafe_scheme(const std::string& address)
+{
+    const UrlPtr url(curl_url());
+    if (!url) {
+        throw std::bad_alloc();
+    }
+    if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+        return; // libcurl reports the malformed address itself
+    }
+    const std::string scheme = url_part(url.get(), CURLUPART_SCHEME);
+    const std::string host = url_part(url.get(), CURLUPART_HOST);
+    if (scheme == "https" || (scheme == "http" && build::plain_http_to_loopback && is_loopback_host(host))) {
+        return;
+    }
+    throw InvalidAddressError("Only HTTPS addresses are allowed, not " + scheme + "://" + host);
+}
 
 void initialise_libcurl_once()
 {
@@ -240,6 +283,7 @@ Response Session::patch(const std::string& url, Body body, const RequestOptions&
 Response Session::send(
     Method method, const std::string& url, std::optional<Body> body, const RequestOptions& options)
 {
+    refuse_unsafe_scheme(url);
     const Lease lease(*this);
     CURL* easy = lease.easy();
 
@@ -277,6 +321,8 @@ Response Session::send(
     set_option(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set_option(easy, CURLOPT_HTTPHEADER, header_list.get());
     set_option(easy, CURLOPT_NOSIGNAL, 1L);
+    set_option(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols);
+    set_option(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     set_option(easy, CURLOPT_FOLLOWLOCATION, 0L);
     set_option(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     set_option(easy, CURLOPT_SSL_VERIFYHOST, 2L);

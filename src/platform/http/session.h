@@ -15,14 +15,18 @@ namespace talvero::http {
 // verified against the CA bundle given: by default the build's, and the
 // system's when the build names none.
 //
+// Only HTTPS goes out. Plain HTTP goes only to a loopback host, and only in a
+// build whose own hosts are all loopback (the development build); every other
+// scheme is refused.
+//
 // Redirects are not followed: a redirect could lead a request that carries a
 // password, a token or a client secret to plain HTTP or to another host.
 //
 // Failures: ConnectionError when no connection was made (refused, unknown
 // host, TLS failure, time-out while connecting), TimeoutError when the reply
-// did not arrive in time, InvalidValueError for a malformed address, a
-// redirect, and a reply larger than the request's cap. The status is not
-// checked otherwise.
+// did not arrive in time, InvalidValueError for a malformed address, an
+// address that is not HTTPS, a redirect, and a reply larger than the
+// request's cap. The status is not checked otherwise.
 class Session {
 public:
     explicit Session(std::filesystem::path ca_bundle = build::ca_bundle);

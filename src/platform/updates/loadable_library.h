@@ -13,7 +13,8 @@ public:
 };
 
 // A shared library opened at run time and closed with this object: dlopen on
-// Linux and macOS, LoadLibraryW on Windows. Kept free of Qt so that the
+// Linux and macOS, LoadLibraryExW on Windows (its dependencies searched in its
+// own folder and System32 only). Kept free of Qt so that the
 // Windows build of it compiles with a plain cross compiler.
 class LoadableLibrary {
 public:

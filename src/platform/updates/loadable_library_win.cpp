@@ -23,9 +23,13 @@ std::string describe_last_error()
 
 } // namespace
 
+// The library's own dependencies come from its folder and from System32
+// only, never from "PATH" or the working folder. The folder search needs a
+// full path.
 LoadableLibrary::LoadableLibrary(const std::filesystem::path& file)
     : file_(file)
-    , handle_(LoadLibraryW(file.c_str()))
+    , handle_(LoadLibraryExW(std::filesystem::absolute(file).c_str(), nullptr,
+          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
 {
     if (handle_ == nullptr) {
         throw LibraryLoadError("Cannot load " + file.string() + ": " + describe_last_error());
