@@ -15,8 +15,8 @@ function portOf(name) {
   return base ? Number(base) + entry.offset : entry.fixed;
 }
 
-// Ends the service with one line naming it and the port when the port is
-// taken, in place of the unhandled error's stack trace.
+// Ends the service with the one line "port N is taken" (services/service adds
+// the service's name) in place of the unhandled error's stack trace.
 function listenOrExplain(server, name, host, onListening) {
   const port = portOf(name);
   server.once('error', (error) => {
