@@ -7,7 +7,8 @@
 // JSON line per session.
 //   node bench/native_client.js SESSIONS all|relay STUN_URL|configured
 // Environment: TALVERO_CERTS_DIR (the test CA), TALVERO_TURN_USER,
-// TALVERO_TURN_CREDENTIAL, TALVERO_SERVICE (host:port, default 127.0.0.1:8443).
+// TALVERO_TURN_CREDENTIAL, TALVERO_SERVICE (host:port, default the conversion
+// stand-in's), TALVERO_PORT_BASE (see services/common/ports.js).
 
 const fs = require('node:fs');
 const https = require('node:https');
@@ -19,7 +20,9 @@ const servicesRequire = createRequire(path.join(__dirname, '..', 'services', 'pa
 const { RTCPeerConnection, nonstandard: { RTCAudioSink, RTCAudioSource } } = servicesRequire('@roamhq/wrtc');
 const WebSocket = servicesRequire('ws');
 
-const service = process.env.TALVERO_SERVICE || '127.0.0.1:8443';
+const { portOf } = require('../services/common/ports');
+
+const service = process.env.TALVERO_SERVICE || `127.0.0.1:${portOf('conversion')}`;
 const ca = fs.readFileSync(path.join(process.env.TALVERO_CERTS_DIR, 'ca.pem'));
 const sampleRate = 48000;
 const frameSamples = sampleRate / 100; // the library's 10 ms frames
@@ -69,7 +72,7 @@ function until(check, timeoutMs, what) {
 
 function iceServers(stunUrl) {
   const turn = {
-    urls: `turn:${service.split(':')[0]}:3478`,
+    urls: `turn:${service.split(':')[0]}:${portOf('turn')}`,
     username: process.env.TALVERO_TURN_USER,
     credential: process.env.TALVERO_TURN_CREDENTIAL,
   };
@@ -190,7 +193,7 @@ async function main() {
   const sessions = Number(process.argv[2] || 3);
   const policy = process.argv[3] || 'all';
   const stunArgument = process.argv[4] || 'configured';
-  const stunUrl = stunArgument === 'configured' ? `stun:${service.split(':')[0]}:3478` : stunArgument;
+  const stunUrl = stunArgument === 'configured' ? `stun:${service.split(':')[0]}:${portOf('turn')}` : stunArgument;
   for (let i = 0; i < sessions; i += 1) {
     console.log(JSON.stringify({ ...await session(policy, stunUrl), session: i }));
   }

@@ -11,6 +11,7 @@ const { bearerClaims } = require('./tokens');
 const { serviceSettings, voiceSampleWav } = require('./catalogue');
 const { Analytics } = require('./analytics');
 const { Signalling } = require('./signalling');
+const { portOf, listenOrExplain } = require('../common/ports');
 
 const certsDir = process.env.TALVERO_CERTS_DIR;
 if (!certsDir) {
@@ -18,9 +19,8 @@ if (!certsDir) {
   process.exit(2);
 }
 const host = '127.0.0.1';
-const port = Number(process.env.TALVERO_SERVICE_PORT || 8443);
-const untrustedPort = Number(process.env.TALVERO_UNTRUSTED_PORT || 8444);
-const stunUrl = process.env.TALVERO_STUN_URL || 'stun:127.0.0.1:3478';
+const port = portOf('conversion');
+const stunUrl = `stun:${host}:${portOf('turn')}`;
 
 const analytics = new Analytics();
 const signalling = new Signalling({ stunUrl });
@@ -220,8 +220,8 @@ function ready() {
   listening += 1;
   if (listening === 2) console.log(`ready https://${host}:${port}`);
 }
-trusted.listen(port, host, ready);
-untrusted.listen(untrustedPort, host, ready);
+listenOrExplain(trusted, 'conversion', host, ready);
+listenOrExplain(untrusted, 'conversion_untrusted', host, ready);
 
 for (const signal of ['SIGTERM', 'SIGINT']) {
   process.on(signal, () => {

@@ -1,7 +1,7 @@
 'use strict';
-// Realtime-database stand-in on 127.0.0.1:9000 for the records "users/<uid>",
-// in the database's REST form: GET /users/<uid>.json?auth=<id token> gives the
-// record or "null". Only the account itself may read its record: the id token
+// Realtime-database stand-in on loopback (port "database" of
+// services/ports.json) for the records "users/<uid>", in the database's REST
+// form: GET /users/<uid>.json?auth=<id token> gives the record or "null". Only the account itself may read its record: the id token
 // must be one the identity emulator issued for project "demo-talvero" to that
 // user id, and not expired. The emulator's tokens are unsigned, so the checks
 // are on their claims.
@@ -9,9 +9,10 @@
 // DELETE /test/users removes every record.
 
 const http = require('node:http');
+const { portOf, listenOrExplain } = require('../common/ports');
 
 const host = '127.0.0.1';
-const port = 9000;
+const port = portOf('database');
 const project = 'demo-talvero';
 const records = new Map();
 
@@ -74,5 +75,5 @@ const server = http.createServer((request, response) => {
     if (!response.headersSent) send(response, 400, '{"error": "bad request"}');
   });
 });
-server.listen(port, host, () => console.log(`ready http://${host}:${port}`));
+listenOrExplain(server, 'database', host, () => console.log(`ready http://${host}:${port}`));
 for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => process.exit(0));

@@ -1,6 +1,7 @@
 'use strict';
-// Misbehaving identity service on 127.0.0.1:9098. The first path step picks
-// the behaviour; the rest is the path the client asked for:
+// Misbehaving identity service on loopback (port "identity_faults" of
+// services/ports.json). The first path step picks the behaviour; the rest is
+// the path the client asked for:
 //   /echo/...          200 with what the request carried (method, path, query, headers, body)
 //   /error/CODE/...    400 with an identity error reply whose message is CODE
 //   /text/...          200 with a body that is not JSON
@@ -11,9 +12,10 @@
 //   /redirect/...      307 to the same path under /echo
 
 const http = require('node:http');
+const { portOf, listenOrExplain } = require('../common/ports');
 
 const host = '127.0.0.1';
-const port = 9098;
+const port = portOf('identity_faults');
 
 const { readText: readBody } = require('../common/http');
 
@@ -65,5 +67,5 @@ const server = http.createServer(async (request, response) => {
   }
 });
 
-server.listen(port, host, () => console.log(`ready http://${host}:${port}`));
+listenOrExplain(server, 'identity_faults', host, () => console.log(`ready http://${host}:${port}`));
 for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => process.exit(0));

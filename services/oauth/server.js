@@ -1,6 +1,6 @@
 'use strict';
-// The Google OAuth stand-in on 127.0.0.1:9090: the mock OAuth 2.0 service
-// behind checks that a real provider makes. The client id must be the one of
+// The Google OAuth stand-in on loopback (port "oauth" of services/ports.json):
+// the mock OAuth 2.0 service behind checks that a real provider makes. The client id must be the one of
 // the development client configuration, the redirect URI a loopback address
 // (any port, RFC 8252), every code is good for one exchange only, by the same
 // client with its secret and the same redirect URI, and PKCE is required.
@@ -14,9 +14,10 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { portOf, listenOrExplain } = require('../common/ports');
 
 const host = '127.0.0.1';
-const port = 9090;
+const port = portOf('oauth');
 const client = JSON.parse(fs.readFileSync(
   path.join(__dirname, '..', '..', 'configs', 'dev', 'client_secret_google.json'), 'utf8')).installed;
 
@@ -118,7 +119,7 @@ async function main() {
       if (!response.headersSent) send(response, 500, { error: 'server_error' });
     }
   });
-  server.listen(port, host, () => console.log(`ready http://${host}:${port}`));
+  listenOrExplain(server, 'oauth', host, () => console.log(`ready http://${host}:${port}`));
 }
 
 main().catch((error) => {

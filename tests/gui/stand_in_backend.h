@@ -113,7 +113,7 @@ Q_SIGNALS:
     void callsChanged();
 
 public Q_SLOTS:
-    void change_voice_settings(bool unused);
+    void change_voice_settings(bool unused = false);
     void voice_list_update();
     void slider_moved(double value);
     void listen_voice_template();
