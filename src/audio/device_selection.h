@@ -4,6 +4,7 @@
 #include "platform/audio/device_catalog.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,9 @@ public:
 
     // Candidate rates the device of a display text accepts, ascending. Throws
     // InvalidValueError when its qualified name matches no device of that
-    // direction, or several.
+    // direction, or several. The library's answers (accepted or not at that
+    // rate) are kept per device and rate: each check costs a sound-server
+    // connection, and a start asks again for the chosen devices.
     [[nodiscard]] std::vector<int> supported_sampletes_in(std::string_view device) const;
     [[nodiscard]] std::vector<int> supported_sampletes_out(std::string_view device) const;
 
@@ -80,7 +83,18 @@ private:
     [[nodiscard]] std::optional<DeviceRecord> default_device(int index, Direction direction) const;
     [[nodiscard]] std::string qualified_name(const DeviceRecord& device) const;
 
+    // A device's format, as far as the answer depends on it.
+    struct FormatKey {
+        std::string qualified_name;
+        Direction direction;
+        int channels;
+        double suggested_latency_s;
+        int samplerate_hz;
+        auto operator<=>(const FormatKey&) const = default;
+    };
+
     std::unique_ptr<const platform::DeviceCatalog> catalog_;
+    mutable std::map<FormatKey, bool> format_accepted_;
     std::vector<DeviceRecord> output_devices_;
     std::vector<DeviceRecord> input_devices_;
     std::optional<DeviceRecord> default_output_device_;
