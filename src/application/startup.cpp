@@ -1,9 +1,11 @@
 #include "application/startup.h"
 
 #include "application/analytics_wiring.h"
+#include "application/next_frame.h"
 #include "application/qt_message_handler.h"
 #include "application/single_instance_guard.h"
 #include "application/talvero_application.h"
+#include "application/window_icon.h"
 #include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/resources.h"
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 
 #include <exception>
 #include <iostream>
@@ -32,7 +35,33 @@ QString q(std::string_view text)
 
 QIcon window_icon()
 {
-    return QIcon(QStringLiteral(":/images/talvero-app_icon.icns"));
+    return QIcon(window_icon_resource());
+}
+
+// What start-up need not wait for, begun once the window is on the screen:
+// the audio library with its devices, and the DTLS certificate. When the
+// audio library cannot open, the program ends as a failed start-up does.
+void open_in_background(TalveroApplication& backend)
+{
+    backend.client().warm_up_dtls();
+    backend.audio_frontend().open_library_in_background([&backend](const std::exception_ptr& failure) {
+        if (!failure) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &backend,
+            [failure] {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    std::cerr << "Start-up failed: " << error.what() << '\n';
+                } catch (...) {
+                    std::cerr << "Start-up failed\n";
+                }
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // Closes the runner while the objects that its operations use still live.
@@ -100,6 +129,9 @@ int run(int& argc, char** argv, const StartupOptions& options)
     const auto update_check = client::get_updater(options.update_check(), [&backend] { backend.close(); });
     if (engine.rootObjects().isEmpty()) {
         return -1;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        after_next_frame(*window, [&backend] { open_in_background(backend); });
     }
     return QGuiApplication::exec();
 }
