@@ -131,7 +131,7 @@ int run(int& argc, char** argv, const StartupOptions& options)
         return -1;
     }
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
-        after_next_frame(*window, [&backend] { open_in_background(backend); });
+        after_next_frame(*window, backend, [&backend] { open_in_background(backend); });
     }
     return QGuiApplication::exec();
 }
