@@ -38,32 +38,6 @@ QIcon window_icon()
     return QIcon(window_icon_resource());
 }
 
-// What start-up need not wait for, begun once the window is on the screen:
-// the audio library with its devices, and the DTLS certificate. When the
-// audio library cannot open, the program ends as a failed start-up does.
-void open_in_background(TalveroApplication& backend)
-{
-    backend.client().warm_up_dtls();
-    backend.audio_frontend().open_library_in_background([&backend](const std::exception_ptr& failure) {
-        if (!failure) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            &backend,
-            [failure] {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& error) {
-                    std::cerr << "Start-up failed: " << error.what() << '\n';
-                } catch (...) {
-                    std::cerr << "Start-up failed\n";
-                }
-                QCoreApplication::exit(1);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 // Closes the runner while the objects that its operations use still live.
 class RunnerClosing {
 public:
@@ -137,6 +111,29 @@ int run(int& argc, char** argv, const StartupOptions& options)
 }
 
 } // namespace
+
+void open_in_background(TalveroApplication& backend)
+{
+    backend.client().warm_up_dtls();
+    backend.audio_frontend().open_library_in_background([&backend](const std::exception_ptr& failure) {
+        if (!failure) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &backend,
+            [failure] {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    std::cerr << "Start-up failed: " << error.what() << '\n';
+                } catch (...) {
+                    std::cerr << "Start-up failed\n";
+                }
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 int start_program(int argc, char** argv, const StartupOptions& options)
 {
