@@ -85,10 +85,10 @@ void ConversionControl::start()
     const auto run = [this] {
         attempt(&PagePrinters::show_client_info, [this] { printers_.guarded([this] { start_steps(); }); });
     };
-    // The page has just turned busy: the steps, which hold the GUI thread
-    // while they create the streams, wait until that is on the screen. A stop
-    // or close meanwhile cancels them.
-    QQuickWindow* window = shown_quick_window();
+    // The page has just turned busy: a start that creates the streams, which
+    // holds the GUI thread a while, waits until that is on the screen. A stop
+    // or close meanwhile cancels it.
+    QQuickWindow* window = devices_.voice_settings_changed() ? shown_quick_window() : nullptr;
     if (window == nullptr) {
         run();
         return;
