@@ -164,23 +164,40 @@ int run(int rounds)
         throw std::runtime_error("the main page did not come");
     }
 
-    std::atomic<bool> armed = false;
-    std::atomic<long long> first_frame_ns = 0;
+    // Drawn: the first frame swapped after a scene synchronised once the page
+    // had turned busy (a frame under way at the click shows the page before).
+    enum class Busy : int { waiting, shown, synchronised, drawn };
+    std::atomic<Busy> busy = Busy::drawn;
+    std::atomic<long long> drawn_ns = 0;
+    QQuickItem* main_page = pages.page();
+    QObject::connect(main_page, &QQuickItem::stateChanged, main_page, [&](const QString& state) {
+        if (state == QStringLiteral("loading")) {
+            busy = Busy::shown;
+        }
+    });
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [&] {
+            Busy shown = Busy::shown;
+            busy.compare_exchange_strong(shown, Busy::synchronised);
+        },
+        Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
-            if (armed.exchange(false)) {
-                first_frame_ns = Clock::now().time_since_epoch().count();
+            Busy synchronised = Busy::synchronised;
+            if (busy.compare_exchange_strong(synchronised, Busy::drawn)) {
+                drawn_ns = Clock::now().time_since_epoch().count();
             }
         },
         Qt::DirectConnection);
     StallWatch stalls;
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
-        first_frame_ns = 0;
+        drawn_ns = 0;
+        busy = Busy::waiting;
         stalls.start();
         const auto clicked = Clock::now();
-        armed = true;
         const bool took = pages.click(QStringLiteral("mainButton"));
         const bool listening = took
             && QTest::qWaitFor(
@@ -196,7 +213,10 @@ int run(int rounds)
             ++failures;
             break;
         }
-        const Clock::time_point drawn{Clock::duration(first_frame_ns.load())};
+        if (!QTest::qWaitFor([&] { return busy == Busy::drawn; }, 1000)) {
+            std::fprintf(stderr, "round %d: the busy state was never drawn\n", round);
+        }
+        const Clock::time_point drawn{Clock::duration(drawn_ns.load())};
         const auto setup_ms = offer_to_connected_ms(folder.path() / "log" / "talvero.log");
         std::printf("{\"start\": %d, \"click_to_busy_drawn_ms\": %.1f, \"start_to_listening_ms\": %.1f, "
                     "\"longest_gui_stall_ms\": %.1f, \"offer_to_connected_ms\": %s}\n",
