@@ -35,7 +35,7 @@ QString q(std::string_view text)
 
 QIcon window_icon()
 {
-    return QIcon(window_icon_resource());
+    return QIcon(q(window_icon_resource()));
 }
 
 // Closes the runner while the objects that its operations use still live.

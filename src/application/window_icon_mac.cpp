@@ -2,9 +2,9 @@
 
 namespace talvero::application {
 
-QString window_icon_resource()
+std::string_view window_icon_resource()
 {
-    return QStringLiteral(":/images/talvero-app_icon.icns");
+    return ":/images/talvero-app_icon.icns";
 }
 
 } // namespace talvero::application
