@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace talvero::audio {
@@ -86,11 +87,16 @@ private:
     // A device's format, as far as the answer depends on it.
     struct FormatKey {
         std::string qualified_name;
-        Direction direction;
-        int channels;
-        double suggested_latency_s;
-        int samplerate_hz;
-        auto operator<=>(const FormatKey&) const = default;
+        Direction direction = Direction::input;
+        int channels = 0;
+        double suggested_latency_s = 0.0;
+        int samplerate_hz = 0;
+        bool operator<(const FormatKey& other) const
+        {
+            return std::tie(qualified_name, direction, channels, suggested_latency_s, samplerate_hz)
+                < std::tie(other.qualified_name, other.direction, other.channels, other.suggested_latency_s,
+                    other.samplerate_hz);
+        }
     };
 
     std::unique_ptr<const platform::DeviceCatalog> catalog_;

@@ -192,7 +192,7 @@ void WebRTCAudioFrontend::define_device_settings_out(std::string_view device, in
 }
 
 platform::StreamRequest WebRTCAudioFrontend::stream_request(
-    const SoundDevice& sound, const StreamOptions& options, Direction direction) const
+    const SoundDevice& sound, const StreamOptions& options, Direction direction)
 {
     const DeviceRecord& device = options.device
         ? sound.resolve_device(*options.device, direction)
@@ -296,8 +296,17 @@ StreamStates WebRTCAudioFrontend::stream_states()
     return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
 }
 
+void WebRTCAudioFrontend::wait_for_opening() const
+{
+    if (opening_.valid()) {
+        opening_.wait();
+    }
+}
+
 void WebRTCAudioFrontend::stop()
 {
+    // The opening's library calls and its placeholder streams end first.
+    wait_for_opening();
     const StopUnderWay under_way(event_);
     event_.set();
     const bool test = test_mode_on();

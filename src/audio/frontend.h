@@ -142,8 +142,8 @@ private:
     [[nodiscard]] CallbackStream _input_stream(const SoundDevice& sound, const StreamOptions& options);
     [[nodiscard]] CallbackStream _output_stream(const SoundDevice& sound, const StreamOptions& options);
     [[nodiscard]] CallbackStream _driver_stream(const SoundDevice& sound, const StreamOptions& options);
-    [[nodiscard]] platform::StreamRequest stream_request(
-        const SoundDevice& sound, const StreamOptions& options, Direction direction) const;
+    [[nodiscard]] static platform::StreamRequest stream_request(
+        const SoundDevice& sound, const StreamOptions& options, Direction direction);
     [[nodiscard]] StreamOptions stream_options(
         std::atomic<int>& samplerate, std::atomic<int>& blocksize, std::optional<std::string> device) const;
     void log_created(std::string_view prefix, const StreamOptions& options) const;
@@ -160,6 +160,8 @@ private:
     };
     void open_library();
     void check_default_formats() const;
+    // Returns once a background opening has ended, failed or not.
+    void wait_for_opening() const;
 
     std::optional<Library> library_;
     InputQueue q_in_;
