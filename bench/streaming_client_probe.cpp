@@ -1,8 +1,8 @@
 // Measures the whole streaming client as the backend runs it: chirps played
 // as the rig's microphone go through the capture, WebRTC, the stand-in
 // service's echo, the received frames and the front end into the virtual
-// device. Both sinks' monitors are recorded together, so a chirp's latency is
-// the difference of its positions in the two recordings. Also reports the
+// device. Both sinks' monitors are recorded as the two channels of one
+// stream, so a chirp's latency is the difference of its positions in them. Also reports the
 // client's CPU time and peak resident memory over the streaming. Run it with
 // the stand-in services and the audio rig up (see run-streaming-client-probe).
 
@@ -226,12 +226,9 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
         throw std::runtime_error("the client did not warm up");
     }
 
-    // Both recorders start at once: each waits a moment for its stream.
-    std::optional<test::SinkRecording> microphone_recording;
-    std::optional<test::SinkRecording> virtual_recording;
-    std::thread starter([&] { microphone_recording.emplace(test::microphone_feed_sink, folder.path()); });
-    virtual_recording.emplace(test::virtual_sink, folder.path());
-    starter.join();
+    // One recorder for both: the microphone feed left, the virtual device
+    // right, on one clock from one start.
+    test::StereoRecording recording(test::microphone_feed_sink, test::virtual_sink, folder.path());
 
     test::reset_peak_resident_memory();
     const auto echo_before = echo_receiver_stats(token);
@@ -251,13 +248,13 @@ Figures measure(std::size_t clicks, std::chrono::seconds streaming)
     const auto peak_resident_kb = test::ProcessResources::now().peak_resident_kb;
     const auto echo_after = echo_receiver_stats(token);
 
-    const auto fed = microphone_recording->finish();
-    const auto converted = virtual_recording->finish();
+    const auto recorded = recording.finish();
     client.stop();
     worker.quit();
     worker.wait();
-    return {chirp_latencies_ms(fed, converted, clicks), 100.0 * cpu_s / wall_s, peak_resident_kb, wall_s,
-        threads, queue_waits, depth_counts, frontend.q_driver().skipped_blocks() - skipped_before,
+    return {chirp_latencies_ms(recorded.left, recorded.right, clicks), 100.0 * cpu_s / wall_s,
+        peak_resident_kb, wall_s, threads, queue_waits, depth_counts,
+        frontend.q_driver().skipped_blocks() - skipped_before,
         frontend.q_driver().dropped_blocks() - dropped_before, echo_before, echo_after};
 }
 
@@ -307,8 +304,9 @@ int main(int argc, char* argv[])
     const auto clicks = static_cast<std::size_t>(argc > 1 ? std::atoi(argv[1]) : 20);
     const std::chrono::seconds streaming(argc > 2 ? std::atoi(argv[2]) : 60);
     try {
-        auto figures = measure(clicks, streaming);
-        auto& latencies_ms = figures.latencies_ms;
+        const auto figures = measure(clicks, streaming);
+        // The figures keep the chirps' order; the summary's are sorted.
+        auto latencies_ms = figures.latencies_ms;
         std::ranges::sort(latencies_ms);
         if (latencies_ms.empty()) {
             std::printf("no chirp came back into the virtual device\n");

@@ -71,7 +71,9 @@ if (road) {
 
   const lagMs = 20;
   console.log('');
-  console.log(`Whole road, microphone -> virtual device: median ${ms(whole)}, min ${ms(latencies[0])}, max ${ms(latencies[latencies.length - 1])} (${latencies.length} chirps)`);
+  console.log(`Whole road, microphone -> virtual device: median ${ms(whole)}, min ${ms(latencies[0])}, max ${ms(latencies[latencies.length - 1])} (${latencies.length} chirps; one stereo recorder)`);
+  const spread = latencies.length > 0 ? latencies[latencies.length - 1] - latencies[0] : null;
+  console.log(`  chirp by chirp             ${road.latencies_ms.map((latency) => latency.toFixed(1)).join(' ')} ms   (spread ${ms(spread)})`);
   console.log(`  output queue wait          median ${ms(road.queue_wait_median_ms)}   mean ${ms(road.queue_wait_mean_ms)}   worst ${ms(road.queue_wait_worst_ms)}   (per block, put -> callback; goal: median <= 10 ms, worst <= 25 ms)`);
   if (road.queue_depth_counts) {
     const seen = road.queue_depth_counts.reduce((total, count) => total + count, 0);

@@ -26,97 +26,75 @@ ApplicationWindow {
 
     onClosing: backend.close()
 
+    // Pushes the page of that file, connecting each of its signals named in
+    // `handlers`. A page is compiled when it is first pushed: naming every
+    // page's type here would compile them all before the window shows.
+    function pushPage(file, handlers, properties) {
+        const page = mystackview.push(Qt.resolvedUrl("qrc:/qml/" + file), properties || {});
+        for (const signalName in handlers)
+            page[signalName].connect(handlers[signalName]);
+        return page;
+    }
+
+    function pushMainPage() {
+        pushPage("MainPage.qml", {
+                     "loggedOut": () => mystackview.pop(),
+                     "settingsRequested": pushSettingsPage
+                 });
+    }
+
+    function pushSettingsPage() {
+        pushPage("SettingsPage.qml", {
+                     "back": () => mystackview.pop(),
+                     "deleteRequested": () => pushPage("DeletePage.qml", {
+                                                           "back": () => mystackview.pop(),
+                                                           "deleted": () => mystackview.pop(null)
+                                                       })
+                 });
+    }
+
+    function pushVerifyPage(email) {
+        pushPage("VerifyEmailPage.qml", {
+                     "back": () => mystackview.pop(),
+                     "verified": () => {
+                         mystackview.pop(null);
+                         pushMainPage();
+                     }
+                 }, {
+                     "username": email
+                 });
+    }
+
+    function pushSignUpPage() {
+        pushPage("SignUpPage.qml", {
+                     "back": () => mystackview.pop(),
+                     "signedUp": pushVerifyPage,
+                     "signedUpWithGoogle": () => {
+                         mystackview.pop();
+                         pushMainPage();
+                     }
+                 });
+    }
+
+    function pushResetPage() {
+        pushPage("ResetPage.qml", {
+                     "back": () => mystackview.pop(),
+                     "resetSent": () => pushPage("ResetDonePage.qml", {
+                                                     "back": () => mystackview.pop(),
+                                                     "returnToLogIn": () => mystackview.pop(null)
+                                                 })
+                 });
+    }
+
     StackView {
         id: mystackview
 
         objectName: "mystackview"
         anchors.fill: parent
-        initialItem: splash_screen
-    }
-
-    // The linter of this Qt release does not see the document's ids inside
-    // a Component and reports each use of them as unqualified.
-    // qmllint disable unqualified
-    Component {
-        id: splash_screen
-
-        SplashScreen {
-            onSignUpRequested: mystackview.push(sign_up_page)
-            onResetRequested: mystackview.push(reset_page)
-            onLoggedIn: mystackview.push(starting_page)
+        initialItem: SplashScreen {
+            onSignUpRequested: window.pushSignUpPage()
+            onResetRequested: window.pushResetPage()
+            onLoggedIn: window.pushMainPage()
         }
     }
-
-    Component {
-        id: starting_page
-
-        MainPage {
-            onLoggedOut: mystackview.pop()
-            onSettingsRequested: mystackview.push(second_page)
-        }
-    }
-
-    Component {
-        id: second_page
-
-        SettingsPage {
-            onBack: mystackview.pop()
-            onDeleteRequested: mystackview.push(delete_page)
-        }
-    }
-
-    Component {
-        id: sign_up_page
-
-        SignUpPage {
-            onBack: mystackview.pop()
-            onSignedUp: email => mystackview.push(verify_page, {
-                                                      "username": email
-                                                  })
-            onSignedUpWithGoogle: {
-                mystackview.pop();
-                mystackview.push(starting_page);
-            }
-        }
-    }
-
-    Component {
-        id: reset_page
-
-        ResetPage {
-            onBack: mystackview.pop()
-            onResetSent: mystackview.push(reset_done_page)
-        }
-    }
-
-    Component {
-        id: reset_done_page
-
-        ResetDonePage {
-            onBack: mystackview.pop()
-            onReturnToLogIn: mystackview.pop(null)
-        }
-    }
-
-    Component {
-        id: delete_page
-
-        DeletePage {
-            onBack: mystackview.pop()
-            onDeleted: mystackview.pop(null)
-        }
-    }
-
-    Component {
-        id: verify_page
-
-        VerifyEmailPage {
-            onBack: mystackview.pop()
-            onVerified: {
-                mystackview.pop(null);
-                mystackview.push(starting_page);
-            }
-        }
-    }
-    // qmllint enable unqualified
 }

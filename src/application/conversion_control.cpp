@@ -2,6 +2,7 @@
 
 #include "application/bounded_wait.h"
 #include "application/device_settings.h"
+#include "application/next_frame.h"
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "audio/frontend.h"
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace talvero::application {
 
@@ -81,7 +83,23 @@ void ConversionControl::start()
     printers_.set_error_printer(printers_.printer<&PagePrinters::show_client_info>());
     // A failure that the guard does not know still reaches the main page, so
     // that it leaves its loading state.
-    attempt(&PagePrinters::show_client_info, [this] { printers_.guarded([this] { start_steps(); }); });
+    const auto run = [this] {
+        attempt(&PagePrinters::show_client_info, [this] { printers_.guarded([this] { start_steps(); }); });
+    };
+    // The page has just turned busy: a start that creates the streams, which
+    // holds the GUI thread a while, waits until that is on the screen. A stop
+    // or close meanwhile cancels it.
+    QQuickWindow* window = devices_.voice_settings_changed() ? shown_quick_window() : nullptr;
+    if (window == nullptr) {
+        run();
+        return;
+    }
+    start_pending_ = true;
+    after_next_frame(*window, *this, [this, run] {
+        if (std::exchange(start_pending_, false)) {
+            run();
+        }
+    });
 }
 
 void ConversionControl::start_steps()
@@ -110,6 +128,7 @@ void ConversionControl::start_steps()
 
 void ConversionControl::stop()
 {
+    start_pending_ = false;
     attempt(&PagePrinters::show_client_info, [this] {
         Q_EMIT stopConversion();
         client_.stop();
@@ -121,6 +140,7 @@ void ConversionControl::stop()
 
 void ConversionControl::close()
 {
+    start_pending_ = false;
     attempt(&PagePrinters::show_client_info, [this] { voice_.save_settings(); });
     attempt(&PagePrinters::show_client_info, [this] { client_.close(); });
     thread_.quit();

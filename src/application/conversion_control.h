@@ -82,6 +82,7 @@ private:
     DeviceSettings& devices_;
     PagePrinters& printers_;
     QThread thread_;
+    bool start_pending_ = false; // a start waits for the busy page to be drawn
     std::unique_ptr<QtTestClient> test_client_;
     QPointer<QThread> test_thread_; // deletes itself once it has ended
 };

@@ -1,9 +1,11 @@
 #include "application/startup.h"
 
 #include "application/analytics_wiring.h"
+#include "application/next_frame.h"
 #include "application/qt_message_handler.h"
 #include "application/single_instance_guard.h"
 #include "application/talvero_application.h"
+#include "application/window_icon.h"
 #include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/paths.h"
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 
 #include <exception>
 #include <iostream>
@@ -33,7 +36,7 @@ QString q(std::string_view text)
 
 QIcon window_icon()
 {
-    return QIcon(QStringLiteral(":/images/talvero-app_icon.icns"));
+    return QIcon(q(window_icon_resource()));
 }
 
 // Closes the runner while the objects that its operations use still live.
@@ -103,10 +106,36 @@ int run(int& argc, char** argv, const StartupOptions& options)
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        after_next_frame(*window, backend, [&backend] { open_in_background(backend); });
+    }
     return QGuiApplication::exec();
 }
 
 } // namespace
+
+void open_in_background(TalveroApplication& backend)
+{
+    backend.client().warm_up_dtls();
+    backend.audio_frontend().open_library_in_background([&backend](const std::exception_ptr& failure) {
+        if (!failure) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &backend,
+            [failure] {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    std::cerr << "Start-up failed: " << error.what() << '\n';
+                } catch (...) {
+                    std::cerr << "Start-up failed\n";
+                }
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 int start_program(int argc, char** argv, const StartupOptions& options)
 {

@@ -8,6 +8,8 @@
 
 namespace talvero::application {
 
+class TalveroApplication;
+
 struct StartupOptions {
     QUrl root_page{QStringLiteral("qrc:/qml/Stackview.qml")};
     // Asked for once the application object exists.
@@ -20,5 +22,11 @@ struct StartupOptions {
 // page produced no window, the message box's result in a second instance,
 // 1 after a failure that nothing else handled (described on the error output).
 [[nodiscard]] int start_program(int argc, char** argv, const StartupOptions& options = {});
+
+// What start-up need not wait for, begun once the window is on the screen:
+// the audio library with its devices, and the DTLS certificate. When the
+// audio library cannot open, the event loop ends with 1 after the failure's
+// description has been written to the error output, as a failed start-up.
+void open_in_background(TalveroApplication& backend);
 
 } // namespace talvero::application

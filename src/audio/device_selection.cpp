@@ -149,16 +149,26 @@ std::vector<int> SoundDevice::supported_samplerates(std::string_view device, Dir
 {
     const DeviceRecord& record = resolve_device(devstr_to_name(device), direction);
     const bool input = direction == Direction::input;
+    const int channel_count = channels(record, direction);
+    const double latency_s = input ? record.default_high_input_latency : record.default_high_output_latency;
     std::vector<int> accepted;
     for (const int samplerate : input ? available_sampletates_in : available_sampletates_out) {
-        const PaError result = catalog_->check_format({record.index, direction, channels(record, direction),
-            input ? record.default_high_input_latency : record.default_high_output_latency,
-            static_cast<double>(samplerate)});
-        if (result == paNoError) {
+        FormatKey key{qualified_name(record), direction, channel_count, latency_s, samplerate};
+        auto known = format_accepted_.find(key);
+        if (known == format_accepted_.end()) {
+            const PaError result = catalog_->check_format(
+                {record.index, direction, channel_count, latency_s, static_cast<double>(samplerate)});
+            if (result != paNoError && result != paInvalidSampleRate) {
+                // Another refusal (a busy device, a server that went away)
+                // may not last: printed and asked again next time.
+                const std::string text = catalog_->error_text(result) + '\n';
+                std::fputs(text.c_str(), stdout);
+                continue;
+            }
+            known = format_accepted_.emplace(std::move(key), result == paNoError).first;
+        }
+        if (known->second) {
             accepted.push_back(samplerate);
-        } else if (result != paInvalidSampleRate) {
-            const std::string text = catalog_->error_text(result) + '\n';
-            std::fputs(text.c_str(), stdout);
         }
     }
     return accepted;

@@ -4,10 +4,12 @@
 #include "platform/audio/device_catalog.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace talvero::audio {
@@ -46,7 +48,9 @@ public:
 
     // Candidate rates the device of a display text accepts, ascending. Throws
     // InvalidValueError when its qualified name matches no device of that
-    // direction, or several.
+    // direction, or several. The library's answers (accepted or not at that
+    // rate) are kept per device and rate: each check costs a sound-server
+    // connection, and a start asks again for the chosen devices.
     [[nodiscard]] std::vector<int> supported_sampletes_in(std::string_view device) const;
     [[nodiscard]] std::vector<int> supported_sampletes_out(std::string_view device) const;
 
@@ -80,7 +84,23 @@ private:
     [[nodiscard]] std::optional<DeviceRecord> default_device(int index, Direction direction) const;
     [[nodiscard]] std::string qualified_name(const DeviceRecord& device) const;
 
+    // A device's format, as far as the answer depends on it.
+    struct FormatKey {
+        std::string qualified_name;
+        Direction direction = Direction::input;
+        int channels = 0;
+        double suggested_latency_s = 0.0;
+        int samplerate_hz = 0;
+        bool operator<(const FormatKey& other) const
+        {
+            return std::tie(qualified_name, direction, channels, suggested_latency_s, samplerate_hz)
+                < std::tie(other.qualified_name, other.direction, other.channels, other.suggested_latency_s,
+                    other.samplerate_hz);
+        }
+    };
+
     std::unique_ptr<const platform::DeviceCatalog> catalog_;
+    mutable std::map<FormatKey, bool> format_accepted_;
     std::vector<DeviceRecord> output_devices_;
     std::vector<DeviceRecord> input_devices_;
     std::optional<DeviceRecord> default_output_device_;

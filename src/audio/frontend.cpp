@@ -4,6 +4,7 @@
 #include "common/exceptions.h"
 #include "common/utils.h"
 #include "platform/audio/audio_host.h"
+#include "platform/threads/thread_name.h"
 
 #include <utility>
 
@@ -39,7 +40,6 @@ WebRTCAudioFrontend::WebRTCAudioFrontend(
     : q_out_(build::output_queue_bound_blocks)
     , q_driver_(build::output_queue_bound_blocks)
     , talvero_device_name_(platform::virtual_device_name())
-    , audio_(platform::preferred_host_api())
     , dtype_(std::move(dtype))
     , min_in_latency_ms_(min_in_latency_ms)
     , min_out_latency_ms_(min_out_latency_ms)
@@ -48,12 +48,72 @@ WebRTCAudioFrontend::WebRTCAudioFrontend(
     if (sample_format_named(dtype_) != SampleFormat::int16) {
         throw InvalidValueError("The audio front end carries int16 blocks, not " + dtype_);
     }
+}
+
+WebRTCAudioFrontend::Library::Library()
+    : audio(platform::preferred_host_api())
+{
+}
+
+void WebRTCAudioFrontend::open_library()
+{
+    library_.emplace();
     // The first streams play on the library's default output; with no output
     // device at all they wait until the devices are chosen.
     if (platform::has_library_default_device(Direction::output)) {
-        ostream_.emplace(_output_stream({}));
-        dstream_.emplace(_driver_stream({}));
+        CallbackStream monitor = _output_stream(library_->audio, {});
+        CallbackStream driver = _driver_stream(library_->audio, {});
+        const std::lock_guard lock(streams_mutex_);
+        ostream_.emplace(std::move(monitor));
+        dstream_.emplace(std::move(driver));
     }
+}
+
+// Each check opens a sound-server connection: done here, the first start
+// finds the default devices' answers kept.
+void WebRTCAudioFrontend::check_default_formats() const
+{
+    const SoundDevice& audio = library_->audio;
+    const auto check = [&audio](const DeviceList& list, auto supported) {
+        if (list.default_index >= 0) {
+            try {
+                (void)(audio.*supported)(list.devices.at(static_cast<std::size_t>(list.default_index)));
+            } catch (const InvalidValueError&) {
+                // A default that names several devices: the start that
+                // chooses it reports that.
+            }
+        }
+    };
+    check(audio.devices_in(), &SoundDevice::supported_sampletes_in);
+    check(audio.devices_out(), &SoundDevice::supported_sampletes_out);
+}
+
+void WebRTCAudioFrontend::open_library_in_background(std::function<void(std::exception_ptr)> opened)
+{
+    opening_ = std::async(std::launch::async, [this, opened = std::move(opened)] {
+        platform::set_current_thread_name("audio-open");
+        std::exception_ptr failure;
+        try {
+            open_library();
+            check_default_formats();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        opened(failure);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }).share();
+}
+
+const SoundDevice& WebRTCAudioFrontend::audio()
+{
+    if (opening_.valid()) {
+        opening_.get();
+    } else if (!library_) {
+        open_library();
+    }
+    return library_->audio;
 }
 
 std::optional<int> WebRTCAudioFrontend::optional_of(const std::atomic<int>& value) noexcept
@@ -87,7 +147,7 @@ std::optional<std::string> WebRTCAudioFrontend::in_device() const
 
 void WebRTCAudioFrontend::set_in_device(std::string_view display_text)
 {
-    std::string name = audio_.devstr_to_name(display_text);
+    std::string name = audio().devstr_to_name(display_text);
     const std::lock_guard lock(settings_mutex_);
     in_device_ = std::move(name);
 }
@@ -100,7 +160,7 @@ std::optional<std::string> WebRTCAudioFrontend::out_device() const
 
 void WebRTCAudioFrontend::set_out_device(std::string_view display_text)
 {
-    std::string name = audio_.devstr_to_name(display_text);
+    std::string name = audio().devstr_to_name(display_text);
     const std::lock_guard lock(settings_mutex_);
     out_device_ = std::move(name);
 }
@@ -119,24 +179,24 @@ void WebRTCAudioFrontend::set_dtype(std::string dtype)
 
 void WebRTCAudioFrontend::define_device_settings_in(std::string_view device, int samplerate)
 {
-    const int chosen = audio_.define_device_samplerate_in(device, samplerate);
+    const int chosen = audio().define_device_samplerate_in(device, samplerate);
     in_samplerate_.store(chosen);
     in_blocksize_.store(SoundDevice::define_device_blocksize(chosen, min_in_latency_ms_));
 }
 
 void WebRTCAudioFrontend::define_device_settings_out(std::string_view device, int samplerate)
 {
-    const int chosen = audio_.define_device_samplerate_out(device, samplerate);
+    const int chosen = audio().define_device_samplerate_out(device, samplerate);
     out_samplerate_.store(chosen);
     out_blocksize_.store(SoundDevice::define_device_blocksize(chosen, min_out_latency_ms_));
 }
 
 platform::StreamRequest WebRTCAudioFrontend::stream_request(
-    const StreamOptions& options, Direction direction) const
+    const SoundDevice& sound, const StreamOptions& options, Direction direction)
 {
     const DeviceRecord& device = options.device
-        ? audio_.resolve_device(*options.device, direction)
-        : audio_.device_record(platform::library_default_device(direction));
+        ? sound.resolve_device(*options.device, direction)
+        : sound.device_record(platform::library_default_device(direction));
     const bool input = direction == Direction::input;
     platform::StreamRequest request;
     request.device = device.index;
@@ -152,19 +212,21 @@ platform::StreamRequest WebRTCAudioFrontend::stream_request(
     return request;
 }
 
-CallbackStream WebRTCAudioFrontend::_input_stream(const StreamOptions& options)
+CallbackStream WebRTCAudioFrontend::_input_stream(const SoundDevice& sound, const StreamOptions& options)
 {
-    return CallbackStream::capturing(q_in_, stream_request(options, Direction::input), "audio-mic");
+    return CallbackStream::capturing(q_in_, stream_request(sound, options, Direction::input), "audio-mic");
 }
 
-CallbackStream WebRTCAudioFrontend::_output_stream(const StreamOptions& options)
+CallbackStream WebRTCAudioFrontend::_output_stream(const SoundDevice& sound, const StreamOptions& options)
 {
-    return CallbackStream::playing(q_out_, stream_request(options, Direction::output), "audio-monitor");
+    return CallbackStream::playing(
+        q_out_, stream_request(sound, options, Direction::output), "audio-monitor");
 }
 
-CallbackStream WebRTCAudioFrontend::_driver_stream(const StreamOptions& options)
+CallbackStream WebRTCAudioFrontend::_driver_stream(const SoundDevice& sound, const StreamOptions& options)
 {
-    return CallbackStream::playing(q_driver_, stream_request(options, Direction::output), "audio-device");
+    return CallbackStream::playing(
+        q_driver_, stream_request(sound, options, Direction::output), "audio-device");
 }
 
 StreamOptions WebRTCAudioFrontend::stream_options(
@@ -186,7 +248,7 @@ void WebRTCAudioFrontend::create_istream()
         return;
     }
     const StreamOptions options = stream_options(in_samplerate_, in_blocksize_, in_device());
-    CallbackStream stream = _input_stream(options);
+    CallbackStream stream = _input_stream(audio(), options);
     {
         const std::lock_guard lock(streams_mutex_);
         istream_.emplace(std::move(stream));
@@ -197,7 +259,7 @@ void WebRTCAudioFrontend::create_istream()
 void WebRTCAudioFrontend::create_ostream()
 {
     const StreamOptions options = stream_options(out_samplerate_, out_blocksize_, out_device());
-    CallbackStream stream = _output_stream(options);
+    CallbackStream stream = _output_stream(audio(), options);
     {
         const std::lock_guard lock(streams_mutex_);
         ostream_.emplace(std::move(stream));
@@ -211,7 +273,7 @@ void WebRTCAudioFrontend::create_dstream()
         throw InvalidValueError("This system has no virtual audio device");
     }
     const StreamOptions options = stream_options(out_samplerate_, out_blocksize_, talvero_device_name_);
-    CallbackStream stream = _driver_stream(options);
+    CallbackStream stream = _driver_stream(audio(), options);
     {
         const std::lock_guard lock(streams_mutex_);
         dstream_.emplace(std::move(stream));
@@ -240,8 +302,17 @@ void WebRTCAudioFrontend::begin_session()
     event_.clear();
 }
 
+void WebRTCAudioFrontend::wait_for_opening() const
+{
+    if (opening_.valid()) {
+        opening_.wait();
+    }
+}
+
 void WebRTCAudioFrontend::stop()
 {
+    // The opening's library calls and its placeholder streams end first.
+    wait_for_opening();
     const StopUnderWay under_way(event_);
     event_.set();
     const bool test = test_mode_on();

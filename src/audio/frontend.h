@@ -12,6 +12,9 @@
 #include <spdlog/logger.h>
 
 #include <atomic>
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +62,14 @@ public:
     WebRTCAudioFrontend& operator=(const WebRTCAudioFrontend&) = delete;
     ~WebRTCAudioFrontend() = default;
 
+    // Opens the audio library, reads its devices, opens the placeholder
+    // streams and checks the default devices' formats on a thread of its
+    // own, so that start-up does not wait for them; `opened` is called on
+    // that thread with the failure, or with none. Without this call the
+    // library opens at the first use of a device. Every use waits for the
+    // opening and passes its failure on.
+    void open_library_in_background(std::function<void(std::exception_ptr)> opened);
+
     void define_device_settings_in(std::string_view device, int samplerate);
     void define_device_settings_out(std::string_view device, int samplerate);
 
@@ -68,8 +79,8 @@ public:
     void create_ostream();
     void create_dstream();
 
-    [[nodiscard]] DeviceList devices_in() const { return audio_.devices_in(); }
-    [[nodiscard]] DeviceList devices_out() const { return audio_.devices_out(); }
+    [[nodiscard]] DeviceList devices_in() { return audio().devices_in(); }
+    [[nodiscard]] DeviceList devices_out() { return audio().devices_out(); }
 
     // Announces a new run of the generators, before its consumer's thread
     // starts: a stop() from now on ends that run, even one that comes before
@@ -110,7 +121,8 @@ public:
     [[nodiscard]] std::string dtype() const;
     void set_dtype(std::string dtype);
 
-    [[nodiscard]] const SoundDevice& audio() const noexcept { return audio_; }
+    // The device selection, once the library is open (see above).
+    [[nodiscard]] const SoundDevice& audio();
     [[nodiscard]] const std::optional<std::string>& talvero_device_name() const noexcept
     {
         return talvero_device_name_;
@@ -129,11 +141,13 @@ private:
     [[nodiscard]] static std::optional<int> optional_of(const std::atomic<int>& value) noexcept;
     [[nodiscard]] bool test_mode_on() const noexcept { return test_mode_.load() == TestMode::on; }
 
-    [[nodiscard]] CallbackStream _input_stream(const StreamOptions& options);
-    [[nodiscard]] CallbackStream _output_stream(const StreamOptions& options);
-    [[nodiscard]] CallbackStream _driver_stream(const StreamOptions& options);
-    [[nodiscard]] platform::StreamRequest stream_request(
-        const StreamOptions& options, Direction direction) const;
+    // The factories take the device selection, which the opening thread
+    // passes before audio() may be called.
+    [[nodiscard]] CallbackStream _input_stream(const SoundDevice& sound, const StreamOptions& options);
+    [[nodiscard]] CallbackStream _output_stream(const SoundDevice& sound, const StreamOptions& options);
+    [[nodiscard]] CallbackStream _driver_stream(const SoundDevice& sound, const StreamOptions& options);
+    [[nodiscard]] static platform::StreamRequest stream_request(
+        const SoundDevice& sound, const StreamOptions& options, Direction direction);
     [[nodiscard]] StreamOptions stream_options(
         std::atomic<int>& samplerate, std::atomic<int>& blocksize, std::optional<std::string> device) const;
     void log_created(std::string_view prefix, const StreamOptions& options) const;
@@ -142,12 +156,22 @@ private:
     void start_input_stream();
     [[nodiscard]] OutputRoute output_route();
 
-    platform::PortAudioSession session_;
+    // The audio library while the front end lives, and its devices.
+    struct Library {
+        platform::PortAudioSession session;
+        SoundDevice audio;
+        Library();
+    };
+    void open_library();
+    void check_default_formats() const;
+    // Returns once a background opening has ended, failed or not.
+    void wait_for_opening() const;
+
+    std::optional<Library> library_;
     InputQueue q_in_;
     OutputQueue q_out_;
     OutputQueue q_driver_;
     std::optional<std::string> talvero_device_name_;
-    SoundDevice audio_;
 
     // Declared after the queues, so that the streams close before the queues
     // their callbacks use go. The lock is held by the control operations and
@@ -173,6 +197,8 @@ private:
     std::atomic<double> volume_{1.0};
     std::atomic<TestMode> test_mode_{TestMode::unset};
     std::shared_ptr<spdlog::logger> logger_;
+    // Last: a running opening ends before the fields that it fills go.
+    std::shared_future<void> opening_;
 };
 
 } // namespace talvero::audio

@@ -174,6 +174,13 @@ void WebRTCCLient::expect_session()
     loop_.arm();
 }
 
+void WebRTCCLient::warm_up_dtls()
+{
+    if (!dtls_warm_up_) {
+        dtls_warm_up_.emplace();
+    }
+}
+
 void WebRTCCLient::process()
 {
     {

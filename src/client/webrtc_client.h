@@ -93,6 +93,11 @@ public:
     // announced only acts on the front end.
     void expect_session();
 
+    // Makes the process's DTLS certificate on a thread of its own, so that
+    // the first session does not wait for it; start-up calls it once the
+    // first frame is shown. Without it the first session makes it. Once.
+    void warm_up_dtls();
+
     [[nodiscard]] std::optional<int> in_samplerate() const;
     [[nodiscard]] std::optional<int> out_samplerate() const;
     [[nodiscard]] std::optional<int> out_blocksize() const;
@@ -118,7 +123,7 @@ private:
     webrtc::IceServers ice_servers_;
     QSslConfiguration ssl_context_;
     SessionTimeouts timeouts_;
-    webrtc::DtlsCertificateWarmUp dtls_warm_up_; // the first session's certificate, made meanwhile
+    std::optional<webrtc::DtlsCertificateWarmUp> dtls_warm_up_; // the first session's certificate
     http::Session session_http_;
     platform::SessionLoop loop_;
 

@@ -1,5 +1,6 @@
 #include "audio_rig.h"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -92,6 +93,67 @@ std::vector<std::int16_t> SinkRecording::finish()
         samples[sample] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8U)));
     }
     return samples;
+}
+
+namespace {
+
+constexpr const char* stereo_recorder_node = "TalveroStereoRecorder";
+
+bool link_ports(const std::string& output, const std::string& input)
+{
+    ChildProcess link({"pw-link", output, input}, {}, {});
+    return link.wait() == 0;
+}
+
+} // namespace
+
+StereoRecording::StereoRecording(
+    const std::string& left_sink, const std::string& right_sink, const std::filesystem::path& folder)
+    : file_(folder / "stereo-recording.wav")
+{
+    // Not linked to anything by the session manager: only to the two
+    // monitors below.
+    recorder_.emplace(std::vector<std::string>{"pw-record", "--target", "0", "--latency", "10ms", "--rate",
+                          "48000", "--channels", "2", "--channel-map", "FL,FR", "--format", "s16", "-P",
+                          std::string("{ node.name = ") + stereo_recorder_node + " }", file_.string()},
+        std::filesystem::path(), std::filesystem::path());
+    const std::string recorder = stereo_recorder_node;
+    // The recorder's ports appear once its node is up.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!link_ports(left_sink + ":monitor_MONO", recorder + ":input_FL")) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            throw std::runtime_error("The stereo recorder cannot be linked to " + left_sink);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!link_ports(right_sink + ":monitor_MONO", recorder + ":input_FR")) {
+        throw std::runtime_error("The stereo recorder cannot be linked to " + right_sink);
+    }
+}
+
+StereoRecording::Channels StereoRecording::finish()
+{
+    recorder_.reset();
+    std::ifstream in(file_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A WAV file: the samples follow the "data" chunk's tag and length,
+    // which an ended recorder may not have filled in.
+    const auto data = bytes.find("data");
+    Channels channels;
+    if (data == std::string::npos) {
+        return channels;
+    }
+    const std::size_t first = data + 8;
+    const auto sample_at = [&bytes](std::size_t at) {
+        const auto low = static_cast<unsigned char>(bytes[at]);
+        const auto high = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8U)));
+    };
+    for (std::size_t frame = first; frame + 4 <= bytes.size(); frame += 4) {
+        channels.left.push_back(sample_at(frame));
+        channels.right.push_back(sample_at(frame + 2));
+    }
+    return channels;
 }
 
 SinkPlayback::SinkPlayback(

@@ -52,6 +52,29 @@ private:
     std::optional<ChildProcess> recorder_;
 };
 
+// Records two sinks' monitors as the two channels of one stream (one
+// recorder, its inputs linked to both monitors in the sound server's graph),
+// so that both channels share one clock and one start: a position in one is
+// the same moment in the other.
+class StereoRecording {
+public:
+    struct Channels {
+        std::vector<std::int16_t> left;
+        std::vector<std::int16_t> right;
+    };
+
+    // Returns once both monitors are linked; throws std::runtime_error when
+    // the recorder or a link cannot be set up.
+    StereoRecording(
+        const std::string& left_sink, const std::string& right_sink, const std::filesystem::path& folder);
+    // Ends the recording and returns every sample of both channels.
+    Channels finish();
+
+private:
+    std::filesystem::path file_;
+    std::optional<ChildProcess> recorder_;
+};
+
 // Plays samples (signed 16-bit mono, 48000 Hz) into a sink, in real time.
 class SinkPlayback {
 public:

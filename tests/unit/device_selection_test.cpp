@@ -214,6 +214,41 @@ TEST(DeviceSelection, ARefusalOtherThanInvalidRateIsPrintedAndSkipped)
     EXPECT_EQ(accepted, (std::vector<int>{16000, 24000, 48000, 96000, 128000}));
 }
 
+// Each check costs a sound-server connection: a start that chooses the rate
+// again asks the library nothing for what it answered before.
+TEST(DeviceSelection, KeepsTheLibrarysAnswersPerDeviceDirectionAndRate)
+{
+    auto catalog = two_host_apis();
+    catalog->accepted_rates = {44100, 48000};
+    const FakeCatalog& seen = *catalog;
+    const SoundDevice audio = wasapi(std::move(catalog));
+    EXPECT_EQ(audio.define_device_samplerate_in("  Headset", 48000), 48000);
+    EXPECT_EQ(audio.define_device_samplerate_out("  Headset", 16000), 44100);
+    ASSERT_EQ(seen.queries.size(), 14U);
+    EXPECT_EQ(audio.define_device_samplerate_in("  Headset", 16000), 44100);
+    EXPECT_EQ(audio.supported_sampletes_out("  Headset"), (std::vector<int>{44100, 48000}));
+    EXPECT_EQ(seen.queries.size(), 14U);
+    EXPECT_EQ(audio.supported_sampletes_in("* Line In"), (std::vector<int>{44100, 48000}));
+    EXPECT_EQ(seen.queries.size(), 21U);
+}
+
+// A refusal of another kind (a busy device) may pass: it is asked again.
+TEST(DeviceSelection, ARefusalOtherThanInvalidRateIsAskedAgain)
+{
+    auto catalog = two_host_apis();
+    catalog->refusals = {{22050, paDeviceUnavailable}};
+    FakeCatalog& seen = *catalog;
+    const SoundDevice audio = wasapi(std::move(catalog));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(audio.supported_sampletes_in("* Line In").size(), 6U);
+    seen.refusals.clear();
+    seen.queries.clear();
+    EXPECT_EQ(audio.supported_sampletes_in("* Line In").size(), 7U);
+    static_cast<void>(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(seen.queries.size(), 1U);
+    EXPECT_DOUBLE_EQ(seen.queries[0].samplerate_hz, 22050.0);
+}
+
 TEST(DeviceSelection, ANameThatMatchesNoDeviceOfTheDirectionGivesTheNoMatchText)
 {
     const SoundDevice audio = wasapi(two_host_apis());

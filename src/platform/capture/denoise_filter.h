@@ -15,7 +15,8 @@ public:
     using SampleHandler = std::function<void(std::span<const std::int16_t>)>;
 
     // The layout of the frames that will be pushed. InvalidValueError when
-    // FFmpeg cannot build the graph.
+    // FFmpeg cannot build the graph; platform::LibraryLoadError when FFmpeg
+    // cannot be loaded.
     DenoiseFilter(const AVCodecContext& decoder, int output_rate_hz);
 
     // Filters one decoded frame and hands every frame that comes out to
@@ -23,6 +24,7 @@ public:
     void filter(AVFrame& frame, const SampleHandler& handler);
 
 private:
+    const FfmpegApi& ffmpeg_;
     FilterGraphHandle graph_;
     AVFilterContext* source_ = nullptr; // owned by graph_
     AVFilterContext* sink_ = nullptr; // owned by graph_

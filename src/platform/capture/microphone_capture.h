@@ -25,7 +25,8 @@ public:
 
     // Opens the input with the option "sample_rate" and starts capturing.
     // InvalidValueError with FFmpeg's explanation when the device cannot be
-    // opened or delivers no audio.
+    // opened or delivers no audio; platform::LibraryLoadError when FFmpeg
+    // cannot be loaded.
     MicrophoneCapture(const CaptureInput& input, int sample_rate_hz, SampleHandler handler);
     ~MicrophoneCapture();
     MicrophoneCapture(const MicrophoneCapture&) = delete;
@@ -42,6 +43,7 @@ private:
     void read_until_stopped(const std::stop_token& stop, spdlog::logger& logger);
     static int interrupt_requested(void* capture) noexcept;
 
+    const FfmpegApi& ffmpeg_;
     int sample_rate_hz_;
     SampleHandler handler_;
     std::atomic<bool> stopping_{false};
