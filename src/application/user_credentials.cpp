@@ -88,6 +88,14 @@ void UserCredentials::remove(const QString& username)
         [&] { layout_.remove(keyring_service_name, username.toStdU16String()); });
 }
 
+void UserCredentials::forget(const QString& username)
+{
+    remove(username);
+    if (settings.value(username_key).toString() == username) {
+        settings.remove(username_key);
+    }
+}
+
 QJSValue UserCredentials::delete_function()
 {
     QJSEngine* engine = qjsEngine(this);

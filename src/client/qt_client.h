@@ -39,6 +39,7 @@ public:
     [[nodiscard]] std::optional<int> samplerate_out() const { return rpc_backend.out_samplerate(); }
 
     [[nodiscard]] Json voice_conversion_settings() { return rpc_backend.voice_conversion_settings(); }
+    void abandon_requests() noexcept { rpc_backend.abandon_requests(); }
 
     // Runs one session; a failure that escapes it becomes signalClientError.
     void process();

@@ -132,6 +132,7 @@ TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
     events->clear();
     ASSERT_TRUE(events->wait_for("signalInputVoiceLevelChanged"));
     backend->logout();
+    settle();
     EXPECT_FALSE(backend->conversion().test_running()) << "a sign-out ends the test";
 }
 
