@@ -1,6 +1,7 @@
 #include "application/talvero_application.h"
 
 #include "build_settings.h"
+#include "common/utils.h"
 #include "common/version.h"
 
 #include <exception>
@@ -86,8 +87,13 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     connect(&client_, &QtClient::signalWarmedUp, this, &TalveroApplication::signalWarmedUp);
     // The text comes from the service or a library and the pages show rich
     // text: escaped, so that markup in it is shown as it stands.
-    connect(&client_, &QtClient::signalClientError, this,
-        [this](const QString& text) { Q_EMIT signalClientError(text.toHtmlEscaped()); });
+    // Logged as the printers log what they show.
+    connect(&client_, &QtClient::signalClientError, this, [this](const QString& text) {
+        boundary("the client error's log", [&] {
+            SPDLOG_LOGGER_ERROR(get_logger("application"), "Show client info: {}", text.toStdString());
+        });
+        Q_EMIT signalClientError(text.toHtmlEscaped());
+    });
     connect(&client_, &QtClient::signalClientError, this, &TalveroApplication::stop);
 
     connect_changes();
