@@ -18,7 +18,13 @@ Page {
         function onSignalDeleteAccount() {
             page.deleted();
         }
+        function onSignalDeleteAccountError(text) {
+            banner.text = text;
+            banner.visible = true;
+        }
     }
+
+    StackView.onActivated: banner.visible = false
 
     ToolButton {
         objectName: "backButton"
@@ -42,7 +48,7 @@ Page {
         anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 10
         anchors.rightMargin: 10
-        height: 150
+        height: 150 + (banner.visible ? banner.implicitHeight + 16 : 0)
         radius: 10
         color: "#f7f7f7"
 
@@ -70,6 +76,7 @@ Page {
                     font.capitalization: Font.MixedCase
                     Material.background: "#FFFFFF"
                     Material.foreground: Material.color(Material.Red)
+                    enabled: !backend.busy
                     onClicked: backend.delete_user()
                 }
 
@@ -82,6 +89,30 @@ Page {
                     Material.background: Material.LightBlue
                     Material.foreground: "white"
                     onClicked: page.back()
+                }
+            }
+
+            BusyIndicator {
+                objectName: "busyIndicator"
+                Layout.alignment: Qt.AlignHCenter
+                running: backend.busy
+                visible: running
+            }
+
+            Label {
+                id: banner
+
+                objectName: "banner"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: page.width - 40
+                visible: false
+                textFormat: Text.RichText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 12
+                padding: 4
+                background: Rectangle {
+                    color: "#ffffae"
                 }
             }
         }

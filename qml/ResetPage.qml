@@ -113,7 +113,15 @@ Page {
             font.capitalization: Font.MixedCase
             Material.background: Material.LightBlue
             Material.foreground: "white"
+            enabled: !backend.busy
             onClicked: backend.reset_password(emailField.text)
+        }
+
+        BusyIndicator {
+            objectName: "busyIndicator"
+            Layout.alignment: Qt.AlignHCenter
+            running: backend.busy
+            visible: running
         }
 
         Label {

@@ -84,6 +84,40 @@ Page {
         }
     }
 
+    // A device box: a long name is elided in the closed box, and its tooltip
+    // shows it whole.
+    component DeviceBox: ComboBox {
+        id: deviceBox
+
+        // Whether the closed box shows the name cut short.
+        property bool nameCut: false
+        readonly property bool toolTipShown: ToolTip.visible
+
+        Layout.fillWidth: true
+        hoverEnabled: true
+        font.pixelSize: 12
+        delegate: Component {
+            PlainDelegate {
+                required property string modelData
+
+                label: modelData
+            }
+        }
+        contentItem: Label {
+            leftPadding: 12
+            rightPadding: deviceBox.indicator.width + deviceBox.spacing
+            text: deviceBox.displayText
+            textFormat: Text.PlainText
+            font: deviceBox.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            onTruncatedChanged: deviceBox.nameCut = truncated
+        }
+        ToolTip.text: displayText
+        ToolTip.visible: hovered && nameCut
+        ToolTip.delay: 500
+    }
+
     component GroupPanel: Rectangle {
         radius: 8
         color: "#f7f7f7"
@@ -142,19 +176,12 @@ Page {
                     textFormat: Text.RichText
                     font.pixelSize: 12
                 }
-                ComboBox {
+                DeviceBox {
                     id: inputBox
 
                     objectName: "inputBox"
-                    Layout.fillWidth: true
                     enabled: !page.testRunning
                     model: backend.device_list_in
-                    font.pixelSize: 12
-                    delegate: PlainDelegate {
-                        required property string modelData
-
-                        label: modelData
-                    }
                     onActivated: {
                         banner.visible = false;
                         backend.device_name_in = currentText;
@@ -184,20 +211,13 @@ Page {
                     textFormat: Text.RichText
                     font.pixelSize: 12
                 }
-                ComboBox {
+                DeviceBox {
                     id: outputBox
 
                     objectName: "outputBox"
-                    Layout.fillWidth: true
                     Layout.topMargin: 6
                     enabled: !page.testRunning
                     model: backend.device_list_out
-                    font.pixelSize: 12
-                    delegate: PlainDelegate {
-                        required property string modelData
-
-                        label: modelData
-                    }
                     onActivated: {
                         banner.visible = false;
                         backend.device_name_out = currentText;

@@ -237,6 +237,13 @@ Page {
             onClicked: backend.check_sign_up(emailField.text, passwordField.text, confirmField.text)
         }
 
+        BusyIndicator {
+            objectName: "busyIndicator"
+            Layout.alignment: Qt.AlignHCenter
+            running: backend.busy
+            visible: running
+        }
+
         Label {
             id: banner
 

@@ -58,7 +58,15 @@ Page {
             passwordField.text = remembered[1];
         }
     }
-    StackView.onDeactivating: rememberTypedCredentials()
+    // Whoever comes back to this page (after signing out, say) finds no
+    // password but a remembered one, and no banner of an earlier attempt.
+    StackView.onDeactivating: {
+        rememberTypedCredentials();
+        if (!backend.save_password)
+            passwordField.text = "";
+        page.state = "success";
+        banner.text = "";
+    }
 
     Component.onCompleted: rememberBox.checked = backend.save_password
 
@@ -174,7 +182,15 @@ Page {
             font.capitalization: Font.MixedCase
             Material.background: Material.LightBlue
             Material.foreground: "white"
+            enabled: !backend.busy
             onClicked: backend.check_login(emailField.text, passwordField.text)
+        }
+
+        BusyIndicator {
+            objectName: "busyIndicator"
+            Layout.alignment: Qt.AlignHCenter
+            running: backend.busy
+            visible: running
         }
 
         Label {
@@ -216,6 +232,7 @@ Page {
             icon.color: "transparent"
             Material.background: "#FFFFFF"
             Material.foreground: "#757575"
+            enabled: !backend.busy
             onClicked: backend.check_login_google()
         }
 

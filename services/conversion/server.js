@@ -23,6 +23,8 @@ const port = portOf('conversion');
 const stunUrl = `stun:${host}:${portOf('turn')}`;
 
 const analytics = new Analytics();
+// The claims of the tokens that the settings requests carried.
+const settingsClaims = [];
 const signalling = new Signalling({ stunUrl });
 
 function tls(name) {
@@ -159,6 +161,14 @@ const testRoutes = {
     }
     send(response, 200, JSON.stringify(signalling.sessions));
   },
+  // GET ?email=...: the "email_verified" claim of each settings request
+  // made with a token of that address, in order.
+  settings_claims: async (request, response, url) => {
+    await readBody(request);
+    const email = url.searchParams.get('email');
+    send(response, 200, JSON.stringify(
+      settingsClaims.filter((claims) => claims.email === email).map((claims) => claims.email_verified ?? null)));
+  },
   // GET ?token=...: the echo's receiver statistics for each session of the
   // token (packets received and discarded, concealed and total samples).
   receiver: async (request, response, url) => {
@@ -170,7 +180,9 @@ const testRoutes = {
 const routes = {
   'GET /service_settings': async (request, response) => {
     await readBody(request);
-    if (!bearerClaims(request)) return send(response, 401, unauthorized);
+    const claims = bearerClaims(request);
+    if (!claims) return send(response, 401, unauthorized);
+    settingsClaims.push({ email: claims.email, email_verified: claims.email_verified });
     return send(response, 200, JSON.stringify(serviceSettings()));
   },
   'GET /download_file': async (request, response, url) => {

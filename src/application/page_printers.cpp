@@ -2,6 +2,9 @@
 
 #include "common/utils.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 namespace talvero::application {
 
 QString paragraph(const std::string& text)
@@ -14,11 +17,37 @@ PagePrinters::PagePrinters()
 {
 }
 
-void PagePrinters::print(
-    const char* prefix, const std::string& text, void (PagePrinters::*signal)(const QString&))
+void PagePrinters::print(const char* prefix, const std::string& text, Signal signal)
 {
     SPDLOG_LOGGER_ERROR(logger_, "{}{}", prefix, text);
-    Q_EMIT(this->*signal)(paragraph(text));
+    if (QThread::currentThread() == thread()) {
+        deliver_held();
+        Q_EMIT(this->*signal)(paragraph(text));
+        return;
+    }
+    if (closed_) {
+        return;
+    }
+    {
+        const std::scoped_lock lock(held_mutex_);
+        held_.push_back({signal, paragraph(text)});
+    }
+    QMetaObject::invokeMethod(this, &PagePrinters::deliver_held, Qt::QueuedConnection);
+}
+
+void PagePrinters::deliver_held()
+{
+    std::vector<Held> held;
+    {
+        const std::scoped_lock lock(held_mutex_);
+        held.swap(held_);
+    }
+    if (closed_) {
+        return;
+    }
+    for (const Held& each : held) {
+        Q_EMIT(this->*each.signal)(each.text);
+    }
 }
 
 void PagePrinters::show_client_info(const std::string& text)
@@ -59,6 +88,11 @@ void PagePrinters::show_reset_pwd_info(const std::string& text)
 void PagePrinters::show_settings_info(const std::string& text)
 {
     print("Show settings info: ", text, &PagePrinters::settingsError);
+}
+
+void PagePrinters::show_delete_info(const std::string& text)
+{
+    print("Show delete account info: ", text, &PagePrinters::deleteAccountError);
 }
 
 } // namespace talvero::application

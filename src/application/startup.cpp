@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
 
 namespace talvero::application {
 
@@ -66,6 +67,23 @@ int show_already_running(int& argc, char** argv)
     box.setText(QStringLiteral(
         "The application is already running.\nYou can only run one instance of the application."));
     return box.exec();
+}
+
+// Started from a desktop menu, nobody reads the error output: the failure
+// shows in a box as well, as the second instance's warning does.
+void show_startup_failure(int& argc, char** argv, const std::string& text) noexcept
+{
+    try {
+        const QApplication application(argc, argv);
+        QApplication::setWindowIcon(window_icon());
+        QMessageBox box;
+        box.setIcon(QMessageBox::Critical);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QString::fromStdString(text));
+        box.exec();
+    } catch (...) {
+        std::cerr << "The start-up failure could not be shown in a box\n";
+    }
 }
 
 int run(int& argc, char** argv, const StartupOptions& options)
@@ -139,13 +157,16 @@ void open_in_background(TalveroApplication& backend)
 
 int start_program(int argc, char** argv, const StartupOptions& options)
 {
+    std::string text;
     try {
         return run(argc, argv, options);
     } catch (const std::exception& error) {
-        std::cerr << "Start-up failed: " << error.what() << '\n';
+        text = std::string("Start-up failed: ") + error.what();
     } catch (...) {
-        std::cerr << "Start-up failed\n";
+        text = "Start-up failed";
     }
+    std::cerr << text << '\n';
+    show_startup_failure(argc, argv, text);
     return 1;
 }
 

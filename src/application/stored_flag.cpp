@@ -1,5 +1,7 @@
 #include "application/stored_flag.h"
 
+#include "application/settings_writer.h"
+
 #include <utility>
 
 namespace talvero::application {
@@ -22,7 +24,7 @@ bool StoredFlag::read()
 void StoredFlag::write(bool value)
 {
     value_ = value;
-    settings_.setValue(key_, value);
+    write_setting(settings_, key_, value);
     Q_EMIT changed(value);
 }
 

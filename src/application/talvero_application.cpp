@@ -1,6 +1,7 @@
 #include "application/talvero_application.h"
 
 #include "build_settings.h"
+#include "common/utils.h"
 #include "common/version.h"
 
 #include <exception>
@@ -51,14 +52,15 @@ std::optional<QString> optional_text(const QString& value)
 
 TalveroApplication::Endpoints TalveroApplication::Endpoints::of_build()
 {
-    return {std::string(build::service_host), VoiceTemplates::default_cache_folder()};
+    return {std::string(build::service_host), VoiceTemplates::default_cache_folder(),
+        auth::IdentityEndpoints::of_build()};
 }
 
 TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints endpoints)
     : QObject(nullptr)
     , user_credentials_(settings_)
     , runner_(runner)
-    , authhub_(auth::IdentityTransport{session_})
+    , authhub_(auth::IdentityTransport{session_, std::move(endpoints.identity)})
     , audio_frontend_(5.0, 20.0, "int16")
     , address_(std::move(endpoints.address))
     , client_(audio_frontend_, address_)
@@ -66,8 +68,10 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     , devices_(settings_, audio_frontend_, voice_)
     , save_password_(settings_, QStringLiteral("settings/save_password"))
     , conversion_({client_, audio_frontend_, authhub_, voice_, devices_, printers_})
-    , accounts_({authhub_, client_, voice_, devices_, printers_, [this] { conversion_.end_running_test(); }})
-    , templates_({session_, [this] { return client_.token(); }, voice_, printers_,
+    , accounts_({runner_, authhub_, client_, voice_, devices_, printers_,
+          [this] { conversion_.end_running_test(); },
+          [this](const QString& username) { user_credentials_.forget(username); }})
+    , templates_({runner_, session_, [this] { return client_.token(); }, voice_, printers_,
           protocol_ + "://" + address_, std::move(endpoints.cache_folder)})
 {
     authhub_.set_error_printers(printers_.printer<&PagePrinters::show_login_info>(),
@@ -83,8 +87,13 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     connect(&client_, &QtClient::signalWarmedUp, this, &TalveroApplication::signalWarmedUp);
     // The text comes from the service or a library and the pages show rich
     // text: escaped, so that markup in it is shown as it stands.
-    connect(&client_, &QtClient::signalClientError, this,
-        [this](const QString& text) { Q_EMIT signalClientError(text.toHtmlEscaped()); });
+    // Logged as the printers log what they show.
+    connect(&client_, &QtClient::signalClientError, this, [this](const QString& text) {
+        boundary("the client error's log", [&] {
+            SPDLOG_LOGGER_ERROR(get_logger("application"), "Show client info: {}", text.toStdString());
+        });
+        Q_EMIT signalClientError(text.toHtmlEscaped());
+    });
     connect(&client_, &QtClient::signalClientError, this, &TalveroApplication::stop);
 
     connect_changes();
@@ -108,6 +117,8 @@ void TalveroApplication::forward_collaborators()
     connect(&printers_, &PagePrinters::settingsError, this, &TalveroApplication::signalSettingsError);
     connect(&printers_, &PagePrinters::clientError, this, &TalveroApplication::signalClientError);
     connect(&printers_, &PagePrinters::initClientError, this, &TalveroApplication::signalInitClientError);
+    connect(
+        &printers_, &PagePrinters::deleteAccountError, this, &TalveroApplication::signalDeleteAccountError);
 
     connect(&voice_, &VoiceSettings::conversionTypeChanged, this,
         &TalveroApplication::signalConversionTypeChanged);
@@ -142,6 +153,9 @@ void TalveroApplication::forward_collaborators()
     connect(&accounts_, &AccountFlows::deleteAccount, this, &TalveroApplication::signalDeleteAccount);
     connect(&accounts_, &AccountFlows::resetPassword, this, &TalveroApplication::signalResetPassword);
     connect(&accounts_, &AccountFlows::usernameChanged, this, &TalveroApplication::signalUsernameChanged);
+    const auto busy_changed = [this] { Q_EMIT signalBusyChanged(busy()); };
+    connect(&accounts_, &AccountFlows::busyChanged, this, busy_changed);
+    connect(&templates_, &VoiceTemplates::downloadingChanged, this, busy_changed);
 }
 
 // The order of these connections is the order in which a change reaches the
@@ -360,7 +374,13 @@ void TalveroApplication::stop()
 void TalveroApplication::close()
 {
     boundary("close", [this] {
+        // No reply is awaited any more: the requests under way end now, and
+        // the flows that wait for them drop their results.
+        session_.abandon();
+        client_.abandon_requests();
+        printers_.close();
         accounts_.close();
+        templates_.close();
         conversion_.close();
     });
 }

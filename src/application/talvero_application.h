@@ -54,12 +54,16 @@ class TalveroApplication final : public QObject {
             signalDeviceNameOutUpdated)
     Q_PROPERTY(QString username READ username WRITE set_username NOTIFY signalUsernameChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // An account flow or a voice template waits for the identity service or
+    // the service host.
+    Q_PROPERTY(bool busy READ busy NOTIFY signalBusyChanged)
 
 public:
     // Where the backend's outside parts live; the defaults are the build's.
     struct Endpoints {
         std::string address; // host of the conversion service
         std::filesystem::path cache_folder;
+        auth::IdentityEndpoints identity = auth::IdentityEndpoints::of_build();
         [[nodiscard]] static Endpoints of_build();
     };
 
@@ -95,6 +99,7 @@ public:
     [[nodiscard]] QString username() const;
     void set_username(const QString& value);
     [[nodiscard]] static QString version();
+    [[nodiscard]] bool busy() const noexcept { return accounts_.busy() || templates_.downloading(); }
 
     // The collaborators, for start-up, the analytics listener and tests.
     [[nodiscard]] QtClient& client() noexcept { return client_; }
@@ -166,6 +171,8 @@ Q_SIGNALS:
     void signalDeleteAccount();
     void signalResetPassword(bool success);
     void signalUsernameChanged(const QString& username);
+    void signalDeleteAccountError(const QString& text);
+    void signalBusyChanged(bool busy);
 
 private:
     void forward_collaborators();
@@ -173,7 +180,7 @@ private:
 
     QSettings settings_;
     UserCredentials user_credentials_;
-    platform::TaskRunner& runner_; // held for the run; no operation of the backend needs it yet
+    platform::TaskRunner& runner_;
     http::Session session_;
     auth::AuthorizationHub authhub_;
     audio::WebRTCAudioFrontend audio_frontend_;

@@ -1,5 +1,6 @@
 #include "application/user_credentials.h"
 
+#include "application/settings_writer.h"
 #include "common/utils.h"
 
 #include <QJSEngine>
@@ -77,7 +78,7 @@ QVariantList UserCredentials::load()
 
 void UserCredentials::save(const QString& username, const QString& password)
 {
-    settings.setValue(username_key, username);
+    application::write_setting(settings, username_key, username);
     reporting_failures("Unable to save credentials. ",
         [&] { layout_.set(keyring_service_name, username.toStdU16String(), password.toStdU16String()); });
 }
@@ -86,6 +87,14 @@ void UserCredentials::remove(const QString& username)
 {
     reporting_failures("Unable to delete credentials. ",
         [&] { layout_.remove(keyring_service_name, username.toStdU16String()); });
+}
+
+void UserCredentials::forget(const QString& username)
+{
+    remove(username);
+    if (settings.value(username_key).toString() == username) {
+        settings.remove(username_key);
+    }
 }
 
 QJSValue UserCredentials::delete_function()

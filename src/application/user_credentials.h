@@ -42,6 +42,9 @@ public Q_SLOTS:
     void save(const QString& username, const QString& password);
     // Forgets the password of `username`; the user name stays in the settings.
     void remove(const QString& username);
+    // Forgets `username` altogether: its password, and the user name when it
+    // is the remembered one (the account is gone).
+    void forget(const QString& username);
 
 private:
     // The `remove` slot as a function of the engine that reads the property;

@@ -1,5 +1,6 @@
 #include "application/voice_settings.h"
 
+#include "application/settings_writer.h"
 #include "common/exceptions.h"
 
 #include <QJsonArray>
@@ -197,7 +198,7 @@ void VoiceSettings::save_settings()
         {{conversion_type_key, conversion_type_}, {language_key, language_}, {voice_key, voice_}}};
     for (const auto& [key, value] : choices) {
         if (value) {
-            settings_.setValue(key, *value);
+            write_setting(settings_, key, *value);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "application/voice_templates.h"
 
+#include "application/flow_call.h"
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "auth/token_auth.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <exception>
 #include <system_error>
 
 namespace talvero::application {
@@ -36,7 +38,8 @@ QString qt_path(const std::filesystem::path& path)
 } // namespace
 
 VoiceTemplates::VoiceTemplates(Parts parts)
-    : session_(parts.session)
+    : runner_(parts.runner)
+    , session_(parts.session)
     , token_(std::move(parts.token))
     , voice_(parts.voice)
     , printers_(parts.printers)
@@ -62,17 +65,49 @@ std::filesystem::path VoiceTemplates::cached_file(const std::string& template_na
 
 void VoiceTemplates::listen_voice_template()
 {
-    printers_.set_error_printer(printers_.printer<&PagePrinters::show_settings_info>());
-    printers_.guarded([this] {
-        const std::string template_name = voice_.language().value_or(QString()).toStdString() + "_"
-            + voice_.voice().value_or(QString()).toStdString();
-        try {
-            std::filesystem::create_directories(cache_folder_);
-            const std::filesystem::path file = cached_file(template_name);
-            if (!std::filesystem::exists(file)) {
-                download(template_name, file);
+    if (downloading_ || closed_) {
+        return;
+    }
+    std::string template_name = voice_.language().value_or(QString()).toStdString() + "_"
+        + voice_.voice().value_or(QString()).toStdString();
+    runner_.start([this, template_name] { return listen(template_name); });
+}
+
+void VoiceTemplates::set_downloading(bool value)
+{
+    downloading_ = value;
+    Q_EMIT downloadingChanged(value);
+}
+
+QCoro::Task<> VoiceTemplates::listen(std::string template_name)
+{
+    std::exception_ptr failure;
+    try {
+        std::filesystem::create_directories(cache_folder_);
+        const std::filesystem::path file = cached_file(template_name);
+        if (!std::filesystem::exists(file)) {
+            set_downloading(true);
+            try {
+                auto downloading = flow_call(runner_, printers_, closed_,
+                    [this, template_name, file, token = token_()] { download(template_name, file, token); });
+                co_await downloading;
+            } catch (...) {
+                set_downloading(false);
+                throw;
             }
-            play(file);
+            set_downloading(false);
+        }
+        play(file);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    printers_.set_error_printer(printers_.printer<&PagePrinters::show_settings_info>());
+    printers_.guarded([&] {
+        try {
+            std::rethrow_exception(failure);
         } catch (const std::exception& error) {
             SPDLOG_LOGGER_WARN(
                 get_logger("application"), "Voice template {}: {}", template_name, error.what());
@@ -81,11 +116,12 @@ void VoiceTemplates::listen_voice_template()
     });
 }
 
-void VoiceTemplates::download(const std::string& template_name, const std::filesystem::path& file)
+void VoiceTemplates::download(const std::string& template_name, const std::filesystem::path& file,
+    const std::optional<std::string>& token) const
 {
     http::RequestOptions options;
     options.params = {{"file_name", template_name}};
-    options.auth = auth::TokenAuth(token_().value_or(std::string()));
+    options.auth = auth::TokenAuth(token.value_or(std::string()));
     options.largest_reply_bytes = largest_template_bytes;
     const http::Response reply = session_.get(service_url_ + "/download_file", options);
     if (reply.status < 200 || reply.status > 299) {

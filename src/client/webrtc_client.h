@@ -75,6 +75,9 @@ public:
     // sample rates forced to 48000. Blocks for the request; its failures
     // reach the caller.
     [[nodiscard]] Json voice_conversion_settings();
+    // Ends a settings request under way and refuses later ones: the program
+    // closes.
+    void abandon_requests() noexcept { session_http_.abandon(); }
 
     // Runs one session on the calling thread (the conversion worker) until
     // stop() or close(); a failure before the session runs reaches the caller.

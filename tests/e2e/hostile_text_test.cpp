@@ -204,7 +204,8 @@ protected:
     [[nodiscard]] QString shown_banner()
     {
         QSignalSpy frames(window_, &QQuickWindow::frameSwapped);
-        if (!QTest::qWaitFor([&] { return !driver_->text_of(QStringLiteral("banner")).isEmpty(); }, 30000)) {
+        if (!QTest::qWaitFor(
+                [&] { return driver_->text_of(QStringLiteral("banner"), "visible") == u"true"; }, 30000)) {
             return {};
         }
         frames.clear();

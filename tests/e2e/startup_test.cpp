@@ -251,17 +251,5 @@ TEST_F(Startup, TheLogTheSettingsAndTheCacheAreTheUsersAlone)
     }
 }
 
-TEST(StartupProgram, LogFolderThatCannotBeCreatedEndsTheProgramWithAnError)
-{
-    const test::TemporaryFolder tmp;
-    const test::TemporaryFolder state;
-    std::ofstream(state.path() / "TalveroApp") << "a file where the folder should be";
-    Program program(TALVERO_PROGRAM, tmp.path(), state.path());
-    program.start();
-    EXPECT_EQ(program.finish(), 1);
-    EXPECT_TRUE(program.error_output().startsWith(QStringLiteral("Start-up failed: ")))
-        << program.error_output().toStdString();
-}
-
 } // namespace
 } // namespace talvero

@@ -1,6 +1,6 @@
-// Two instances of the program started at the same moment on one X display:
-// exactly one shows the window, the other shows the warning box and starts
-// nothing.
+// The program's message boxes on an X display. Two instances started at the
+// same moment: exactly one shows the window, the other shows the warning box
+// and starts nothing. A start-up that fails shows its failure in a box.
 #include "temporary_folder.h"
 #include "x11_window.h"
 
@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace talvero {
 namespace {
@@ -60,16 +62,23 @@ std::vector<ShownWindow> shown_windows()
     return shown;
 }
 
-TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
+// The program's surroundings on the X display, its files in two folders.
+QProcessEnvironment surroundings(const test::TemporaryFolder& tmp, const test::TemporaryFolder& state)
 {
-    const test::TemporaryFolder tmp;
-    const test::TemporaryFolder state;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(state.path().string()));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(state.path().string()));
+    return environment;
+}
+
+TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
+{
+    const test::TemporaryFolder tmp;
+    const test::TemporaryFolder state;
+    const QProcessEnvironment environment = surroundings(tmp, state);
 
     std::array<std::unique_ptr<QProcess>, 2> instances;
     for (auto& instance : instances) {
@@ -122,6 +131,33 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     EXPECT_EQ(window_instance.state(), QProcess::Running);
     window_instance.kill();
     window_instance.waitForFinished();
+}
+
+TEST(StartupFailure, ShowsABoxAsWellAsTheErrorOutputAndEndsWithOne)
+{
+    const test::TemporaryFolder tmp;
+    const test::TemporaryFolder state;
+    std::ofstream(state.path() / "TalveroApp") << "a file where the log folder should be";
+    QProcess program;
+    program.setProcessEnvironment(surroundings(tmp, state));
+    program.start(QStringLiteral(TALVERO_WITH_OWN_SHM), {QStringLiteral(TALVERO_PROGRAM)});
+    ASSERT_TRUE(program.waitForStarted());
+
+    std::vector<ShownWindow> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = shown_windows();
+            return !shown.empty() || program.state() == QProcess::NotRunning;
+        },
+        30000))
+        << program.readAllStandardError().toStdString();
+    ASSERT_EQ(shown.size(), 1U) << "no box: " << program.readAllStandardError().toStdString();
+    EXPECT_EQ(shown[0].title.toStdString(), "TalveroApp");
+    test::close_x11_window(shown[0].id);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("Start-up failed: "))) << errors.toStdString();
 }
 
 } // namespace

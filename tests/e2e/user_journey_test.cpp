@@ -4,6 +4,7 @@
 #include "application/qt_message_handler.h"
 #include "application/talvero_application.h"
 #include "audio_rig.h"
+#include "auth_support/recorded_printers.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
 #include "build_settings.h"
@@ -11,6 +12,7 @@
 #include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/utils.h"
+#include "platform/http/session.h"
 #include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
 
@@ -174,11 +176,16 @@ TEST_F(Program, SignsUpVerifiesSignsInTestsTheMicrophoneConvertsAndSignsOut)
     EXPECT_EQ(backend_.username(), email);
 
     // Signing out returns to the sign-in page, where signing in with the
-    // verified address opens the main page again under the address's title.
+    // verified address opens the main page again under the address's title
+    // (a wrong password first leaves its banner).
     ASSERT_TRUE(pages.click(QStringLiteral("logoutButton")));
     ASSERT_TRUE(pages.wait_for_page(QStringLiteral("splash_screen")));
     EXPECT_EQ(window_->title(), QStringLiteral("TalveroAI"));
     ASSERT_TRUE(pages.type_into(QStringLiteral("emailField"), email));
+    ASSERT_TRUE(pages.type_into(QStringLiteral("passwordField"), password + QStringLiteral("wrong")));
+    ASSERT_TRUE(pages.click(QStringLiteral("loginButton")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pages.text_of(QStringLiteral("banner"), "visible") == u"true"; }));
     ASSERT_TRUE(pages.type_into(QStringLiteral("passwordField"), password));
     ASSERT_TRUE(pages.click(QStringLiteral("loginButton")));
     ASSERT_TRUE(pages.wait_for_page(QStringLiteral("starting_page"), 30s))
@@ -220,10 +227,70 @@ TEST_F(Program, SignsUpVerifiesSignsInTestsTheMicrophoneConvertsAndSignsOut)
     EXPECT_EQ(pages.text_of(QStringLiteral("mainButton")), QStringLiteral("Start"));
     EXPECT_FALSE(backend_.conversion().conversion_running());
 
-    // Signing out ends on the sign-in page with nobody signed in.
+    // Signing out ends on the sign-in page with nobody signed in, and
+    // without "Remember me" nothing there signs the user back in.
     ASSERT_TRUE(pages.click(QStringLiteral("logoutButton")));
     ASSERT_TRUE(pages.wait_for_page(QStringLiteral("splash_screen")));
     EXPECT_EQ(window_->title(), QStringLiteral("TalveroAI"));
+    EXPECT_EQ(pages.text_of(QStringLiteral("emailField")), email);
+    EXPECT_EQ(pages.text_of(QStringLiteral("passwordField")), QString());
+    EXPECT_EQ(pages.text_of(QStringLiteral("banner"), "visible"), QStringLiteral("false"));
+}
+
+// An account of this test with a verified address, made beside the program.
+void make_verified_account(const std::string& address)
+{
+    http::Session session;
+    auth::AuthorizationHub hub(auth::IdentityTransport{session});
+    RecordedPrinters printers;
+    printers.install(hub);
+    ASSERT_TRUE(hub.register_(address, account_password));
+    identity_emulator::verify_email(address);
+}
+
+// Signs in an account of this test with "Remember me" and opens the
+// deletion page.
+void open_the_deletion_page(PageDriver& pages, const std::string& email)
+{
+    make_verified_account(email);
+    ASSERT_TRUE(pages.wait_for_page(QStringLiteral("splash_screen")));
+    ASSERT_TRUE(pages.click(QStringLiteral("rememberBox")));
+    ASSERT_TRUE(pages.type_into(QStringLiteral("emailField"), QString::fromStdString(email)));
+    ASSERT_TRUE(pages.type_into(QStringLiteral("passwordField"), QString::fromUtf8(account_password)));
+    ASSERT_TRUE(pages.click(QStringLiteral("loginButton")));
+    ASSERT_TRUE(pages.wait_for_page(QStringLiteral("starting_page"), 30s))
+        << pages.text_of(QStringLiteral("banner")).toStdString();
+    ASSERT_EQ(QSettings().value(QStringLiteral("settings/username")).toString().toStdString(), email);
+    ASSERT_TRUE(pages.click(QStringLiteral("settingsButton")));
+    ASSERT_TRUE(pages.wait_for_page(QStringLiteral("second_page")));
+    ASSERT_TRUE(pages.click(QStringLiteral("deleteLink")));
+    ASSERT_TRUE(pages.wait_for_page(QStringLiteral("delete_page")));
+}
+
+TEST_F(Program, ADeletedAccountLeavesNothingRememberedOnTheSignInPage)
+{
+    PageDriver& pages = *driver_;
+    open_the_deletion_page(pages, email_);
+    ASSERT_TRUE(pages.click(QStringLiteral("yesButton")));
+    ASSERT_TRUE(pages.wait_for_page(QStringLiteral("splash_screen"), 30s));
+    EXPECT_TRUE(pages.text_of(QStringLiteral("banner")).contains(u"Your account has been deleted"));
+    EXPECT_EQ(pages.text_of(QStringLiteral("emailField")), QString());
+    EXPECT_EQ(pages.text_of(QStringLiteral("passwordField")), QString());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings/username")));
+}
+
+TEST_F(Program, AFailedDeletionIsShownOnTheDeletionPageWhichStays)
+{
+    PageDriver& pages = *driver_;
+    open_the_deletion_page(pages, email_);
+    identity_emulator::reset(); // the account is gone: the service refuses
+    ASSERT_TRUE(pages.click(QStringLiteral("yesButton")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pages.text_of(QStringLiteral("banner"), "visible") == u"true"; }));
+    EXPECT_TRUE(pages.text_of(QStringLiteral("banner")).contains(u"The account could not be deleted"))
+        << pages.text_of(QStringLiteral("banner")).toStdString();
+    EXPECT_EQ(pages.page()->objectName(), QStringLiteral("delete_page"));
+    EXPECT_TRUE(backend_.authhub().logged());
 }
 
 } // namespace

@@ -21,6 +21,7 @@ StandInBackend::StandInBackend(QObject* parent)
 
 void StandInBackend::reset()
 {
+    set_busy(false);
     gender_ = QStringLiteral("female");
     conversion_type_ = QStringLiteral("natural");
     language_ = QStringLiteral("english");
@@ -155,6 +156,12 @@ void StandInBackend::set_username(const QString& value)
 {
     username_ = value;
     Q_EMIT signalUsernameChanged(value);
+}
+
+void StandInBackend::set_busy(bool value)
+{
+    busy_ = value;
+    Q_EMIT signalBusyChanged(value);
 }
 
 QString StandInBackend::version()

@@ -34,6 +34,7 @@ class StandInBackend : public QObject {
             signalDeviceNameOutUpdated)
     Q_PROPERTY(QString username READ username WRITE set_username NOTIFY signalUsernameChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY signalBusyChanged)
 
     // For the tests only.
     Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
@@ -66,6 +67,9 @@ public:
     [[nodiscard]] QString username() const { return username_; }
     void set_username(const QString& value);
     [[nodiscard]] static QString version();
+    [[nodiscard]] bool busy() const { return busy_; }
+    // The page tests set the busy state that the backend keeps itself.
+    Q_INVOKABLE void set_busy(bool value);
     [[nodiscard]] QStringList calls() const { return calls_; }
 
     // Forgets the recorded calls and sets every property back to its start.
@@ -109,6 +113,8 @@ Q_SIGNALS:
     void signalDeleteAccount();
     void signalResetPassword(bool done);
     void signalUsernameChanged(const QString& username);
+    void signalDeleteAccountError(const QString& text);
+    void signalBusyChanged(bool busy);
 
     void callsChanged();
 
@@ -137,6 +143,7 @@ public Q_SLOTS:
 private:
     void record(const QString& name, const QStringList& arguments = {});
 
+    bool busy_ = false;
     QString gender_;
     QString conversion_type_;
     QString language_;

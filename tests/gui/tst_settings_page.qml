@@ -190,4 +190,51 @@ PagesTestCase {
         click("yesButton");
         compare(backend.calls, ["delete_user()"]);
     }
+
+    function test_a_long_device_name_is_elided_and_shown_whole_in_the_tooltip_data() {
+        return [
+            {
+                tag: "input device",
+                box: "inputBox"
+            },
+            {
+                tag: "output device",
+                box: "outputBox"
+            }
+        ];
+    }
+
+    function test_a_long_device_name_is_elided_and_shown_whole_in_the_tooltip(data) {
+        const longName = "  Speakers and microphone of the docking station in the meeting room, USB Audio";
+        openSettings(() => {
+                         backend.set_device_lists([longName], [longName]);
+                         backend.device_name_in = longName;
+                         backend.device_name_out = longName;
+                     });
+        const box = control(data.box);
+        compare(box.displayText, longName);
+        const shown = box.contentItem;
+        compare(shown.elide, Text.ElideRight);
+        verify(shown.truncated, "the name fits the box: no elision to see");
+        verify(box.nameCut);
+        // The page comes without a transition: the pointer is moved once it
+        // has been drawn, or the tooltip never learns of the hover.
+        waitForRendering(box);
+        mouseMove(box, box.width / 2, box.height / 2);
+        tryVerify(() => box.toolTipShown);
+    }
+
+    function test_a_short_device_name_has_no_tooltip() {
+        openSettings(() => {
+                         backend.set_device_lists(["  Mic"], ["  Out"]);
+                         backend.device_name_in = "  Mic";
+                     });
+        const box = control("inputBox");
+        compare(box.displayText, "  Mic");
+        verify(!box.contentItem.truncated);
+        verify(!box.nameCut);
+        mouseMove(box, box.width / 2, box.height / 2);
+        verify(box.hovered);
+        verify(!box.toolTipShown);
+    }
 }

@@ -155,4 +155,20 @@ PagesTestCase {
         compare(control("passwordField").text, "");
         verify(!user_credentials.calls.includes("load()"));
     }
+
+    function test_a_running_flow_shows_busy_and_takes_no_second_press() {
+        openWindow();
+        const busy = control("busyIndicator");
+        verify(!busy.visible);
+        backend.set_busy(true);
+        verify(busy.running);
+        verify(!control("loginButton").enabled);
+        verify(!control("googleButton").enabled);
+        mouseClick(control("loginButton"));
+        compare(backend.calls, []);
+        backend.set_busy(false);
+        verify(!busy.visible);
+        click("loginButton");
+        compare(backend.count("check_login"), 1);
+    }
 }

@@ -1,6 +1,9 @@
 #include "application/talvero_application.h"
 #include "backend_support/backend_fixture.h"
 
+#include "common/json.h"
+#include "platform/http/session.h"
+
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
+
+// The "email_verified" claims that the service stand-in received with the
+// settings requests of an address.
+Json settings_request_claims(const std::string& address)
+{
+    http::Session session;
+    http::RequestOptions options;
+    options.params = {{"email", address}};
+    const http::Response reply
+        = session.get("https://" + std::string(build::service_host) + "/test/settings_claims", options);
+    return parse_json(reply.body);
+}
 
 TEST_F(Backend, BeforeTheFirstSignInNothingRunsAndClosingKeepsTheSavedChoices)
 {
@@ -37,6 +52,7 @@ TEST_F(Backend, SignInLoadsTheSavedChoicesInTheChainsOrderThenAnswersTrue)
     QSettings().setValue(QStringLiteral("settings/voice"), QStringLiteral("elena"));
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    settle();
     EXPECT_EQ(events->only({"signalConversionTypeChanged", "signalLanguageChanged", "signalVoiceListChanged",
                   "signalVoiceChanged", "signalGenderChanged", "signalUsernameChanged", "signalLogin"}),
         // A page receives each signal after the backend's own receivers of it
@@ -69,6 +85,7 @@ TEST_F(Backend, ARefusedPasswordShowsTheHubsTextBeforeTheAnswer)
 {
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(other_password));
+    settle();
     const Events answer = events->only({"signalLoginError", "signalLogin"});
     ASSERT_EQ(answer.size(), 2U);
     EXPECT_TRUE(answer[0].starts_with("signalLoginError(<p align=\"center\">")) << answer[0];
@@ -80,6 +97,7 @@ TEST_F(Backend, SignUpWithADifferingConfirmationAnswersFalseThenShowsWhy)
 {
     backend->check_sign_up(QString::fromStdString(email), QString::fromUtf8(account_password),
         QString::fromUtf8(other_password));
+    settle();
     EXPECT_EQ(events->all(),
         (Events{
             "signalSignUp(false)", "signalSignUpError(" + paragraph("Password confirmation error") + ")"}));
@@ -90,26 +108,34 @@ TEST_F(Backend, SignUpThenTheVerificationPollSetsUpOnceTheAddressIsVerified)
 {
     const QString password = QString::fromUtf8(account_password);
     backend->check_sign_up(QString::fromStdString(email), password, password);
+    settle();
     EXPECT_EQ(events->all(), (Events{"signalSignUp(true)"}));
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
     EXPECT_TRUE(backend->accounts().token_refresher().isActive()) << "the poll's token is kept fresh";
 
     backend->check_email_verified();
+    settle();
     backend->check_email_verified();
+    settle();
     EXPECT_EQ(events->only({"signalEMailVerified", "signalLanguageChanged"}),
         (Events{"signalEMailVerified(false)", "signalEMailVerified(false)"}));
 
     identity_emulator::verify_email(email);
     backend->check_email_verified();
+    settle();
     EXPECT_EQ(events->only({"signalEMailVerified", "signalLanguageChanged"}),
         (Events{"signalEMailVerified(false)", "signalEMailVerified(false)", "signalLanguageChanged(english)",
             "signalEMailVerified(true)"}));
+    // The set-up and the conversions carry a token that says so.
+    EXPECT_EQ(settings_request_claims(email), Json::array({true}));
+    EXPECT_EQ(backend->client().token(), backend->authhub().token());
 }
 
 TEST_F(Backend, AResetIsAnsweredTrue)
 {
     verified_account(email);
     backend->reset_password(QString::fromStdString(email));
+    settle();
     EXPECT_EQ(events->all(), (Events{"signalResetPassword(true)"}));
     EXPECT_EQ(identity_emulator::count_codes(email, "PASSWORD_RESET"), 1);
 }
@@ -119,6 +145,7 @@ TEST_F(Backend, SignOutSavesTheChoicesThatTheNextSignInLoads)
     sign_in();
     backend->set_voice(QStringLiteral("ben"));
     backend->logout();
+    settle();
     EXPECT_FALSE(backend->accounts().token_refresher().isActive());
     EXPECT_FALSE(backend->authhub().logged());
     EXPECT_EQ(QSettings().value(QStringLiteral("settings/voice")).toString(), QStringLiteral("ben"));
@@ -126,6 +153,7 @@ TEST_F(Backend, SignOutSavesTheChoicesThatTheNextSignInLoads)
 
     events->clear();
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    settle();
     EXPECT_EQ(events->only({"signalVoiceChanged", "signalLogin"}),
         (Events{"signalVoiceChanged(anna)", "signalVoiceChanged(ben)", "signalLogin(true)"}));
     EXPECT_TRUE(backend->accounts().token_refresher().isActive());
@@ -135,6 +163,7 @@ TEST_F(Backend, DeletionShowsItsNoticeOnTheSignInPageBeforeItsSignal)
 {
     sign_in();
     backend->delete_user();
+    settle();
     EXPECT_EQ(events->only({"signalSocialLoginError", "signalDeleteAccount", "signalSettingsError"}),
         (Events{"signalSocialLoginError(" + paragraph("Your account has been deleted") + ")",
             "signalDeleteAccount()"}));
@@ -146,24 +175,26 @@ TEST_F(Backend, FailedUnguardedAccountCallsAnswerAndLeaveTheProgramUsable)
 {
     sign_in();
     backend->delete_user();
+    settle();
     events->clear();
     // The account is gone and its token refused: every call below fails at
     // the identity service.
     backend->check_email_verified();
+    settle();
     EXPECT_EQ(events->all(), (Events{"signalEMailVerified(false)"}));
 
     backend->accounts().refresh_token();
-    EXPECT_TRUE(backend->accounts().token_refresher().isActive());
-    EXPECT_EQ(backend->accounts().token_refresher().interval(),
-        std::chrono::milliseconds(application::AccountFlows::refresh_retry).count());
+    settle();
+    EXPECT_FALSE(backend->accounts().token_refresher().isActive()) << "signed out: nothing to refresh";
 
     events->clear();
     backend->delete_user();
-    const Events shown = events->all();
-    ASSERT_EQ(shown.size(), 1U);
-    EXPECT_TRUE(
-        shown[0].starts_with("signalSettingsError(<p align=\"center\">The account could not be deleted"))
-        << shown[0];
+    settle();
+    // On the deletion page, in the words of the identity error table (which
+    // has none of its own for the emulator's USER_NOT_FOUND).
+    EXPECT_EQ(events->all(),
+        (Events{"signalDeleteAccountError(" + paragraph("The account could not be deleted: unknown error")
+            + ")"}));
 }
 
 TEST_F(Backend, ARefreshHandsTheNewTokenToTheClient)
@@ -171,6 +202,7 @@ TEST_F(Backend, ARefreshHandsTheNewTokenToTheClient)
     sign_in();
     backend->client().set_token("stale");
     backend->accounts().refresh_token();
+    settle();
     ASSERT_TRUE(backend->authhub().token().has_value());
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
     EXPECT_EQ(backend->accounts().token_refresher().interval(),
@@ -254,6 +286,7 @@ TEST_F(UnreachableService, SignInShowsTheConnectionTextOnTheSignInPageThenAnswer
 {
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    settle();
     EXPECT_EQ(events->only({"signalInitClientError", "signalLogin"}),
         (Events{
             "signalInitClientError(" + paragraph("Connection error occurred") + ")", "signalLogin(false)"}));
@@ -274,6 +307,7 @@ TEST_F(RefusingService, SignInShowsTheRefusalOnTheSignInPageThenAnswersFalse)
 {
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    settle();
     const Events answer = events->only({"signalInitClientError", "signalLogin"});
     ASSERT_EQ(answer.size(), 2U);
     EXPECT_TRUE(answer[0].starts_with("signalInitClientError(<p align=\"center\">")) << answer[0];

@@ -138,6 +138,7 @@ TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
     QObject::connect(second, &QtTestClient::signalInputVoiceLevelChanged, &counter, [&] { ++second_levels; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return second_levels > 0; }, 30000));
     backend->logout();
+    settle();
     EXPECT_FALSE(backend->conversion().test_running()) << "a sign-out ends the test";
 }
 
@@ -223,6 +224,26 @@ TEST_F(BackendConversion, AClientErrorIsShownAsTextNotAsMarkup)
     ASSERT_TRUE(events->wait_for("signalClientError"));
     EXPECT_EQ(events->only({"signalClientError"}),
         (Events{"signalClientError(&lt;b&gt;busy&lt;/b&gt; &amp; &lt;a href=x&gt;y&lt;/a&gt;)"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->conversion().conversion_running(); }));
+}
+
+TEST_F(BackendConversion, AClientErrorShownOnThePageIsAlsoLogged)
+{
+    const auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    lines->set_pattern("%l %v");
+    get_logger("application")->sinks().push_back(lines);
+    ASSERT_NO_FATAL_FAILURE(
+        serve_sessions(*backend, Json{{"mode", "close"}, {"code", 4000}, {"reason", "service busy"}}));
+    backend->start();
+    ASSERT_TRUE(events->wait_for("signalClientError"));
+    auto& sinks = get_logger("application")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), lines), sinks.end());
+    const auto shown = events->only({"signalClientError"});
+    ASSERT_EQ(shown.size(), 1U);
+    const std::string text
+        = shown[0].substr(shown[0].find('(') + 1, shown[0].size() - shown[0].find('(') - 2);
+    EXPECT_TRUE(std::ranges::count(lines->last_formatted(), "error Show client info: " + text + "\n") == 1)
+        << testing::PrintToString(lines->last_formatted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->conversion().conversion_running(); }));
 }
 

@@ -32,11 +32,11 @@ TEST_F(BackendGoogle, SignInThroughTheBrowserSetsUpThenAnswersTrue)
     backend->check_login_google();
     backend->check_login_google(); // ignored while the first one is pending
     ASSERT_TRUE(events->wait_for("signalLogin"));
-    // The hand-over's own receiver (the set-up and the answer) runs before
-    // a page sees the hand-over.
+    // The hand-over starts the set-up, whose requests run on the pool: the
+    // answer follows the hand-over.
     EXPECT_EQ(events->only({"signalLoginGoogleFinished", "signalLogin", "signalUsernameChanged"}),
-        (Events{"signalUsernameChanged(google.backend@example.com)", "signalLogin(true)",
-            "signalLoginGoogleFinished(true)"}));
+        (Events{"signalLoginGoogleFinished(true)", "signalUsernameChanged(google.backend@example.com)",
+            "signalLogin(true)"}));
     EXPECT_EQ(browser.opened().size(), 1U);
     EXPECT_TRUE(backend->accounts().token_refresher().isActive());
     EXPECT_EQ(backend->client().token(), backend->authhub().token());
@@ -49,7 +49,7 @@ TEST_F(BackendGoogle, SignUpThroughTheBrowserSetsUpThenAnswersTrue)
     backend->check_sign_up_google();
     ASSERT_TRUE(events->wait_for("signalSignUpGoogle"));
     EXPECT_EQ(events->only({"signalSignUpGoogleFinished", "signalSignUpGoogle", "signalSocialSignUpError"}),
-        (Events{"signalSignUpGoogle(true)", "signalSignUpGoogleFinished(true)"}));
+        (Events{"signalSignUpGoogleFinished(true)", "signalSignUpGoogle(true)"}));
     EXPECT_EQ(backend->username(), QStringLiteral("google.new@example.com"));
 }
 

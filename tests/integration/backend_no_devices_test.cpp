@@ -18,6 +18,7 @@ TEST_F(Backend, WithoutAudioDevicesTheSignInSetUpShowsTheDeviceText)
     EXPECT_TRUE(backend->device_list_in().isEmpty());
     verified_account(email);
     backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+    settle();
     EXPECT_EQ(events->only({"signalInitClientError", "signalLogin"}),
         (Events{"signalInitClientError("
                 + paragraph("No audio input device was found. Connect one and sign in again.") + ")",

@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "common/utils.h"
 #include "platform/http/session.h"
+#include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
 #include "test_token.h"
 
@@ -67,9 +68,16 @@ protected:
 
     VoiceTemplates& templates_of(const std::string& token, const std::string& url = service_url)
     {
-        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Parts{
-            session, [token] { return std::optional<std::string>(token); }, voice, printers, url, cache});
+        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Parts{runner, session,
+            [token] { return std::optional<std::string>(token); }, voice, printers, url, cache});
         return *templates;
+    }
+
+    // Asks for the template and waits for its download, if any.
+    static void listen(VoiceTemplates& player)
+    {
+        player.listen_voice_template();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.downloading(); }, 30000));
     }
 
     // The files of the cache folder and of the folder above it.
@@ -90,6 +98,7 @@ protected:
     VoiceSettings voice;
     PagePrinters printers;
     http::Session session;
+    platform::TaskRunner runner;
     std::unique_ptr<VoiceTemplates> templates;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_lines
         = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
@@ -99,7 +108,7 @@ TEST_F(VoiceTemplatesTest, ATemplateIsDownloadedOnceThenPlayedFromTheCacheAlsoFo
 {
     QSignalSpy errors(&printers, &PagePrinters::settingsError);
     voice.set_voice(QStringLiteral("anna"));
-    templates_of(test::unsigned_id_token("first-user")).listen_voice_template();
+    listen(templates_of(test::unsigned_id_token("first-user")));
     EXPECT_EQ(errors.size(), 0);
     EXPECT_EQ(log_lines->last_formatted(),
         (std::vector<std::string>{"info Voice template english_anna downloaded\n"}));
@@ -110,7 +119,7 @@ TEST_F(VoiceTemplatesTest, ATemplateIsDownloadedOnceThenPlayedFromTheCacheAlsoFo
     EXPECT_EQ(body.size(), 44U + 48000U);
 
     // Another user's token that the service would refuse: the cache answers.
-    templates_of("not-a-token").listen_voice_template();
+    listen(templates_of("not-a-token"));
     EXPECT_EQ(errors.size(), 0);
     EXPECT_EQ(log_lines->last_formatted().size(), 1U);
 }
@@ -119,7 +128,7 @@ TEST_F(VoiceTemplatesTest, TheWholeTemplatePlaysToItsEnd)
 {
     voice.set_voice(QStringLiteral("anna"));
     VoiceTemplates& player = templates_of(test::unsigned_id_token("player"));
-    player.listen_voice_template();
+    listen(player);
     ASSERT_NE(player.player(), nullptr);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return player.player()->mediaStatus() == QMediaPlayer::EndOfMedia; }, 10000))
@@ -145,7 +154,7 @@ TEST_P(FailedTemplates, ShowTheFailureTextWriteNoFileAndStayInTheCacheFolder)
 {
     QSignalSpy errors(&printers, &PagePrinters::settingsError);
     voice.set_voice(QString::fromUtf8(GetParam().voice));
-    templates_of(test::unsigned_id_token("user")).listen_voice_template();
+    listen(templates_of(test::unsigned_id_token("user")));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString().toStdString(),
         std::string("<p align=\"center\">") + GetParam().text + "</p>");
@@ -167,7 +176,7 @@ TEST_F(VoiceTemplatesTest, AReplyThatIsNoWaveFileIsNotCached)
     QSignalSpy errors(&printers, &PagePrinters::settingsError);
     voice.set_voice(QStringLiteral("anna"));
     // The stand-in's test route answers 200 with a short text.
-    templates_of(test::unsigned_id_token("user"), service_url + "/test/text").listen_voice_template();
+    listen(templates_of(test::unsigned_id_token("user"), service_url + "/test/text"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(),
         QStringLiteral("<p align=\"center\">Can't play english_anna voice template</p>"));
@@ -194,9 +203,9 @@ TEST_F(VoiceTemplatesTest, ACachedFileThatCannotBePlayedIsDeletedAndDownloadedAg
     std::ofstream(cache / "english_anna.wav") << "RIFF....WAVE but nothing a player can read";
     voice.set_voice(QStringLiteral("anna"));
     VoiceTemplates& player = templates_of(test::unsigned_id_token("user"));
-    player.listen_voice_template();
+    listen(player);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(cache / "english_anna.wav"); }, 10000));
-    player.listen_voice_template();
+    listen(player);
     EXPECT_EQ(log_lines->last_formatted().back(), "info Voice template english_anna downloaded\n");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return player.player()->mediaStatus() == QMediaPlayer::EndOfMedia; }, 10000));

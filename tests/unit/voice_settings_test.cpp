@@ -1,14 +1,20 @@
 #include "application/voice_settings.h"
 
 #include "common/exceptions.h"
+#include "common/utils.h"
 #include "temporary_folder.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -171,6 +177,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServiceSettingsCheck,
 TEST(ServiceSettingsCheckOfTheServicesShape, AcceptsIt)
 {
     EXPECT_NO_THROW(check_service_settings(service_settings()));
+}
+
+TEST(SavedChoices, ThatCannotBeWrittenAreLoggedWithTheFilesName)
+{
+    const test::TemporaryFolder folder;
+    std::ofstream(folder.path() / "TalveroApp") << "a file where the settings folder should be";
+    const std::string file = (folder.path() / "TalveroApp" / "settings.ini").string();
+    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    VoiceSettings voice(settings);
+    voice.set_service_settings(service_settings());
+    voice.set_conversion_type(QStringLiteral("convert_whisper"));
+    const auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    lines->set_pattern("%l %v");
+    get_logger("application")->sinks().push_back(lines);
+    voice.save_settings();
+    auto& sinks = get_logger("application")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), lines), sinks.end());
+    EXPECT_EQ(lines->last_formatted(),
+        (std::vector<std::string>{
+            "error The settings file " + file + " cannot be written: settings/conversion_type is lost\n"}));
 }
 
 } // namespace

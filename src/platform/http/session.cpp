@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -162,6 +163,19 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
+// Called by libcurl about once a second while a reply is awaited; a non-zero
+// result ends the transfer.
+int on_progress(void* user, curl_off_t /*download_total*/, curl_off_t /*downloaded*/,
+    curl_off_t /*upload_total*/, curl_off_t /*uploaded*/) noexcept
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+[[noreturn]] void throw_abandoned()
+{
+    throw ConnectionError("The request was abandoned: the program is closing");
+}
+
 bool connection_was_made(CURL* handle, std::string_view url)
 {
     curl_off_t connected = 0;
@@ -284,6 +298,9 @@ Response Session::send(
     Method method, const std::string& url, std::optional<Body> body, const RequestOptions& options)
 {
     refuse_unsafe_scheme(url);
+    if (abandoned_) {
+        throw_abandoned();
+    }
     const Lease lease(*this);
     CURL* easy = lease.easy();
 
@@ -336,6 +353,9 @@ Response Session::send(
     set_option(easy, CURLOPT_HEADERDATA, &reception);
     set_option(easy, CURLOPT_WRITEFUNCTION, &on_body);
     set_option(easy, CURLOPT_WRITEDATA, &reception);
+    set_option(easy, CURLOPT_NOPROGRESS, 0L);
+    set_option(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    set_option(easy, CURLOPT_XFERINFODATA, &abandoned_);
     // Refuses at once a reply that announces a larger body.
     set_option(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reception.largest_body_bytes));
     if (request.body) {
@@ -344,6 +364,9 @@ Response Session::send(
     }
 
     if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK) {
+        if (code == CURLE_ABORTED_BY_CALLBACK) {
+            throw_abandoned();
+        }
         if (reception.too_large || code == CURLE_FILESIZE_EXCEEDED) {
             throw_too_large(reception.largest_body_bytes);
         }

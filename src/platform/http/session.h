@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "platform/http/request.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,11 @@ public:
     Response send(
         Method method, const std::string& url, std::optional<Body> body, const RequestOptions& options);
 
+    // Ends the requests under way within about a second and refuses later
+    // ones, each with a ConnectionError: the program closes and waits for no
+    // reply. Safe from any thread.
+    void abandon() noexcept { abandoned_ = true; }
+
 private:
     class Handle;
     class Lease;
@@ -52,6 +58,7 @@ private:
     std::filesystem::path ca_bundle_;
     std::mutex idle_mutex_;
     std::vector<std::unique_ptr<Handle>> idle_;
+    std::atomic<bool> abandoned_ = false;
 };
 
 } // namespace talvero::http

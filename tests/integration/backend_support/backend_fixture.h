@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,34 @@ namespace talvero::test {
 // NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class Backend : public testing::Test {
 protected:
-    explicit Backend(std::string address = std::string(build::service_host))
+    explicit Backend(std::string address = std::string(build::service_host),
+        auth::IdentityEndpoints identity = auth::IdentityEndpoints::of_build())
     {
         QCoreApplication::setOrganizationName(QStringLiteral("TalveroAI"));
         QCoreApplication::setApplicationName(QStringLiteral("TalveroApp"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
             QString::fromStdString((folder.path() / "settings").string()));
         identity_emulator::reset();
-        backend = std::make_unique<application::TalveroApplication>(
-            runner, application::TalveroApplication::Endpoints{std::move(address), folder.path() / "cache"});
+        backend = std::make_unique<application::TalveroApplication>(runner,
+            application::TalveroApplication::Endpoints{
+                std::move(address), folder.path() / "cache", std::move(identity)});
         events = std::make_unique<SignalSequence>(*backend);
     }
 
     ~Backend() override
     {
         backend->close();
+        // The flows still under way resume while the backend lives.
+        runner.close();
         events.reset();
         backend.reset();
-        runner.close();
+    }
+
+    // Waits until the account flows and the voice template have answered.
+    void settle() const
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return backend->accounts().idle() && !backend->busy(); }, 60000));
     }
 
     // Every test run has addresses of its own: the emulator keeps the e-mails
@@ -77,6 +88,7 @@ protected:
     {
         verified_account(email);
         backend->check_login(QString::fromStdString(email), QString::fromUtf8(account_password));
+        settle();
         ASSERT_EQ(events->only({"signalLogin"}), (std::vector<std::string>{"signalLogin(true)"}));
         events->clear();
     }

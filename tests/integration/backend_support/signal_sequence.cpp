@@ -35,7 +35,8 @@ SignalSequence::SignalSequence(QObject& sender)
     const QMetaObject& meta = *sender.metaObject();
     for (int index = meta.methodOffset(); index < meta.methodCount(); ++index) {
         const QMetaMethod method = meta.method(index);
-        if (method.methodType() != QMetaMethod::Signal) {
+        // The busy state comes and goes around every flow: tests of it watch it alone.
+        if (method.methodType() != QMetaMethod::Signal || method.name() == "signalBusyChanged") {
             continue;
         }
         const int slot = QObject::staticMetaObject.methodCount() + static_cast<int>(signals_.size());

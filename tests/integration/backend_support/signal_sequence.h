@@ -9,7 +9,7 @@
 
 namespace talvero::test {
 
-// Every signal of an object, recorded in the order of emission as
+// Every signal of an object but its busy state, recorded in the order of emission as
 // "name(arguments)". Lists show the "key" of each record, or their texts.
 class SignalSequence final : public QObject {
 public:
