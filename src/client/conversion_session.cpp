@@ -1,5 +1,6 @@
 #include "client/conversion_session.h"
 
+#include "client/session_error_text.h"
 #include "client/signalling_channel.h"
 #include "common/exceptions.h"
 #include "common/json.h"
@@ -52,6 +53,14 @@ std::string text_of(const Json& answer, const char* key)
         throw LookupError(std::string("The service's answer lacks \"") + key + '"');
     }
     return answer[key].get<std::string>();
+}
+
+// The service went away without ending its track: the user is told, where a
+// track the service ended itself is a normal end.
+bool peer_was_lost(const webrtc::RemoteAudioTrack& track)
+{
+    const auto reason = track.end_reason();
+    return reason == webrtc::TrackEndReason::timed_out || reason == webrtc::TrackEndReason::connection_failed;
 }
 
 // Marks the session body as ended however it ends.
@@ -175,6 +184,9 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
             }
         } catch (const webrtc::TrackEndedError&) {
             SPDLOG_LOGGER_INFO(log(), "Stream track ended");
+            if (!stopped_ && peer_was_lost(*audio_track_)) {
+                failure = std::make_exception_ptr(std::runtime_error(_explain(-3)));
+            }
         } catch (...) {
             failure = std::current_exception();
         }
