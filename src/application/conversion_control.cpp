@@ -93,7 +93,9 @@ void ConversionControl::start_steps()
         thread_.quit();
         wait_for_end(thread_, "conversion worker");
     }
-    if (devices_.voice_settings_changed()) {
+    // Streams that ended by an error are built again, on the devices there
+    // are now.
+    if (devices_.voice_settings_changed() || audio_frontend_.stream_fault_text()) {
         client_.close();
         devices_.define_device_settings_in();
         devices_.define_device_settings_out();

@@ -25,6 +25,15 @@ int channels(const DeviceRecord& device, Direction direction)
     return direction == Direction::input ? device.max_input_channels : device.max_output_channels;
 }
 
+PaError check_format(
+    const platform::DeviceCatalog& catalog, const DeviceRecord& record, Direction direction, int samplerate)
+{
+    const bool input = direction == Direction::input;
+    return catalog.check_format({record.index, direction, channels(record, direction),
+        input ? record.default_high_input_latency : record.default_high_output_latency,
+        static_cast<double>(samplerate)});
+}
+
 } // namespace
 
 SoundDevice::SoundDevice(std::optional<std::string> hostapi)
@@ -147,9 +156,7 @@ std::vector<int> SoundDevice::supported_samplerates(std::string_view device, Dir
     const bool input = direction == Direction::input;
     std::vector<int> accepted;
     for (const int samplerate : input ? available_sampletates_in : available_sampletates_out) {
-        const PaError result = catalog_->check_format({record.index, direction, channels(record, direction),
-            input ? record.default_high_input_latency : record.default_high_output_latency,
-            static_cast<double>(samplerate)});
+        const PaError result = check_format(*catalog_, record, direction, samplerate);
         if (result == paNoError) {
             accepted.push_back(samplerate);
         } else if (result != paInvalidSampleRate) {
@@ -175,6 +182,14 @@ int SoundDevice::define_device_samplerate(
 {
     const std::vector<int> accepted = supported_samplerates(device, direction);
     if (accepted.empty()) {
+        // A device that refuses the rates, or no device at all: a sound
+        // server that is down fails every check with an error of its own.
+        const DeviceRecord& record = resolve_device(devstr_to_name(device), direction);
+        if (check_format(*catalog_, record, direction, required_samplerate) != paInvalidSampleRate) {
+            throw InvalidValueError(
+                fmt::format("No sound server or audio device answers for the {} device '{}'",
+                    direction_name(direction), devstr_to_name(device)));
+        }
         throw InvalidValueError(fmt::format("The {} device '{}' accepts none of the sample rates {} Hz",
             direction_name(direction), devstr_to_name(device), fmt::join(available_sampletates_in, ", ")));
     }

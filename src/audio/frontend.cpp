@@ -1,5 +1,7 @@
 #include "audio/frontend.h"
 
+#include "audio/device_fault.h"
+
 #include "build_settings.h"
 #include "common/exceptions.h"
 #include "common/utils.h"
@@ -232,6 +234,23 @@ StreamStates WebRTCAudioFrontend::stream_states()
     };
     const std::lock_guard lock(streams_mutex_);
     return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
+}
+
+std::optional<std::string> WebRTCAudioFrontend::stream_fault_text()
+{
+    const auto failed
+        = [](const std::optional<CallbackStream>& stream) { return stream && stream->has_failed(); };
+    const std::lock_guard lock(streams_mutex_);
+    if (test_mode_on() && failed(istream_)) {
+        return device_fault_text(DeviceRole::microphone, in_device());
+    }
+    if (!test_mode_on() && failed(dstream_)) {
+        return device_fault_text(DeviceRole::virtual_device, talvero_device_name_);
+    }
+    if (failed(ostream_)) {
+        return device_fault_text(DeviceRole::monitor, out_device());
+    }
+    return std::nullopt;
 }
 
 void WebRTCAudioFrontend::stop()

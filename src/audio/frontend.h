@@ -115,6 +115,9 @@ public:
     // For diagnostics: the streams' states; the queues' depth, dropped
     // blocks and last sample played.
     [[nodiscard]] StreamStates stream_states();
+    // The user's text for the first stream of the current mode that ended
+    // by an error rather than by a stop; none while they all work.
+    [[nodiscard]] std::optional<std::string> stream_fault_text();
     [[nodiscard]] InputQueue& q_in() noexcept { return q_in_; }
     [[nodiscard]] OutputQueue& q_out() noexcept { return q_out_; }
     [[nodiscard]] OutputQueue& q_driver() noexcept { return q_driver_; }
