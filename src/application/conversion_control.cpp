@@ -104,6 +104,11 @@ void ConversionControl::start_steps()
         }
         audio_frontend_.create_dstream();
     }
+    // The sound server would move a stream for a device that is gone to
+    // another one: the converted voice goes nowhere but the chosen device.
+    if (const auto fault = audio_frontend_.stream_fault_text()) {
+        throw InvalidValueError(*fault);
+    }
     client_.set_token(authhub_.token());
     thread_.start();
 }

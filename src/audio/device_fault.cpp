@@ -30,7 +30,7 @@ std::string device_fault_text(DeviceRole role, const std::optional<std::string>&
         text += device_part(*qualified_name);
         text += '"';
     }
-    return text + " stopped working or is gone: the conversion was stopped";
+    return text + " stopped working or is gone";
 }
 
 } // namespace talvero::audio

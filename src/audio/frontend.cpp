@@ -1,6 +1,7 @@
 #include "audio/frontend.h"
 
 #include "audio/device_fault.h"
+#include "platform/audio/device_presence.h"
 
 #include "build_settings.h"
 #include "common/exceptions.h"
@@ -240,17 +241,47 @@ std::optional<std::string> WebRTCAudioFrontend::stream_fault_text()
 {
     const auto failed
         = [](const std::optional<CallbackStream>& stream) { return stream && stream->has_failed(); };
-    const std::lock_guard lock(streams_mutex_);
-    if (test_mode_on() && failed(istream_)) {
-        return device_fault_text(DeviceRole::microphone, in_device());
+    const auto open = [](const std::optional<CallbackStream>& stream) { return stream && stream->is_open(); };
+    bool virtual_device_open = false;
+    bool monitor_open = false;
+    {
+        const std::lock_guard lock(streams_mutex_);
+        if (test_mode_on() && failed(istream_)) {
+            return device_fault_text(DeviceRole::microphone, in_device());
+        }
+        if (!test_mode_on() && failed(dstream_)) {
+            return device_fault_text(DeviceRole::virtual_device, talvero_device_name_);
+        }
+        if (failed(ostream_)) {
+            return device_fault_text(DeviceRole::monitor, out_device());
+        }
+        virtual_device_open = !test_mode_on() && open(dstream_);
+        monitor_open = open(ostream_);
     }
-    if (!test_mode_on() && failed(dstream_)) {
+    // Asked outside the lock: the sound server's answer takes milliseconds.
+    if (virtual_device_open && !present(talvero_device_name_, Direction::output)) {
         return device_fault_text(DeviceRole::virtual_device, talvero_device_name_);
     }
-    if (failed(ostream_)) {
+    if (monitor_open && !present(out_device(), Direction::output)) {
         return device_fault_text(DeviceRole::monitor, out_device());
     }
+    // The conversion's capture opens the microphone by its name.
+    if (!test_mode_on() && !present(in_device(), Direction::input)) {
+        return device_fault_text(DeviceRole::microphone, in_device());
+    }
     return std::nullopt;
+}
+
+bool WebRTCAudioFrontend::present(const std::optional<std::string>& device, Direction direction) const
+{
+    if (!device) {
+        return true;
+    }
+    try {
+        return platform::device_present(audio_.resolve_device(*device, direction).name, direction);
+    } catch (const InvalidValueError&) {
+        return false; // no longer listed
+    }
 }
 
 void WebRTCAudioFrontend::stop()

@@ -27,6 +27,10 @@ int rig(const std::string& action, const std::vector<std::string>& arguments = {
     return process.wait();
 }
 
+const std::string microphone_gone = "The microphone \"TalveroMicrophone\" stopped working or is gone";
+const std::string virtual_device_gone
+    = "The virtual audio device \"TalveroAudioDevice\" stopped working or is gone";
+
 // A conversion on the rig whose sound server or devices fail under it. The
 // rig is whole again after each test.
 class AudioFaults : public StreamingClient {
@@ -66,18 +70,48 @@ TEST_F(AudioFaults, SoundServerKilledMidConversionEndsItNamingTheDeviceAndStartW
     const auto events = log_.events();
     ASSERT_EQ(events.size(), 3U);
     EXPECT_EQ(events[1], "finished");
-    EXPECT_TRUE(events[2]
-            == "error: The microphone \"TalveroMicrophone\" stopped working or is gone: "
-               "the conversion was stopped"
-        || events[2]
-            == "error: The virtual audio device \"TalveroAudioDevice\" stopped working or is gone: "
-               "the conversion was stopped")
+    EXPECT_TRUE(events[2] == "error: " + microphone_gone || events[2] == "error: " + virtual_device_gone)
         << events[2];
 
     ASSERT_EQ(rig("start-server"), 0);
     start_again();
     EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
 }
+
+struct Removal {
+    const char* sink;
+    std::string text;
+};
+
+class DeviceRemoval : public AudioFaults, public testing::WithParamInterface<Removal> { };
+
+// The sound server moves the streams of a device that goes to another one:
+// the conversion ends instead, a new start finds the device missing, and
+// once it is back a start works again.
+TEST_P(DeviceRemoval, MidConversionEndsItNamingTheDevice)
+{
+    start_streaming();
+    ASSERT_EQ(rig("remove-sink", {GetParam().sink}), 0);
+    ASSERT_TRUE(log_.wait_for("error", 10s)) << testing::PrintToString(log_.events());
+    EXPECT_EQ(log_.events().back(), "error: " + GetParam().text);
+    end();
+    frontend_.close();
+    frontend_.create_dstream();
+    EXPECT_EQ(frontend_.stream_fault_text().value_or(""), GetParam().text) << "a start would open it";
+
+    ASSERT_EQ(rig("kill-server"), 0);
+    ASSERT_EQ(rig("start-server"), 0);
+    frontend_.close();
+    frontend_.create_dstream();
+    EXPECT_FALSE(frontend_.stream_fault_text()) << "the device is back";
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceRemoval,
+    testing::Values(Removal{test::virtual_sink, virtual_device_gone},
+        Removal{test::microphone_feed_sink, microphone_gone}),
+    [](const testing::TestParamInfo<Removal>& row) { return std::string(row.param.sink); });
 
 // The stream itself, without a session that the microphone's end would stop
 // first: its callbacks end by an error, which the front end names.
@@ -90,9 +124,7 @@ TEST_F(AudioFaults, VirtualDeviceStreamEndedByTheSoundServerIsNamedByTheFrontEnd
     EXPECT_FALSE(frontend_.stream_fault_text());
     ASSERT_EQ(rig("kill-server"), 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return frontend_.stream_fault_text().has_value(); }, 10000));
-    EXPECT_EQ(frontend_.stream_fault_text().value_or(""),
-        "The virtual audio device \"TalveroAudioDevice\" stopped working or is gone: the conversion was "
-        "stopped");
+    EXPECT_EQ(frontend_.stream_fault_text().value_or(""), virtual_device_gone);
     frontend_.stop();
     EXPECT_TRUE(frontend_.stream_fault_text()) << "a stop forgot the failure";
 }
