@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ const std::string virtual_device_gone
 
 // A conversion on the rig whose sound server or devices fail under it. The
 // rig is whole again after each test.
+// A fixture, made and destroyed by the test framework alone:
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions,cppcoreguidelines-virtual-class-destructor)
 class AudioFaults : public StreamingClient {
 protected:
     ~AudioFaults() override
