@@ -7,6 +7,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 
+#include <chrono>
 #include <optional>
 
 namespace talvero::platform {
@@ -32,10 +33,27 @@ template <typename Info> void on_info(pa_context* /*context*/, const Info* info,
     }
 }
 
+// A server that hangs must not hold the caller (the GUI thread at a start).
+constexpr std::chrono::milliseconds answer_limit{300};
+
+// Runs the loop for one round of events, waiting no later than `deadline`;
+// false once it has passed or the loop fails.
+bool run_once(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return false;
+    }
+    return pa_mainloop_prepare(loop, static_cast<int>(left.count())) >= 0 && pa_mainloop_poll(loop) >= 0
+        && pa_mainloop_dispatch(loop) >= 0;
+}
+
 // Asks the server for one sink or source by name; none when it does not
-// answer. The connection is local and short: a few milliseconds.
+// answer in time. The connection is local and short: a few milliseconds.
 std::optional<bool> server_has(const capture::SoundServerSource& device, Direction direction)
 {
+    const auto deadline = std::chrono::steady_clock::now() + answer_limit;
     const Mainloop loop(pa_mainloop_new());
     const Context context(pa_context_new(pa_mainloop_get_api(loop.get()), "talvero device check"));
     if (!loop || !context
@@ -49,7 +67,7 @@ std::optional<bool> server_has(const capture::SoundServerSource& device, Directi
         if (state == PA_CONTEXT_READY) {
             break;
         }
-        if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) {
+        if (!PA_CONTEXT_IS_GOOD(state) || !run_once(loop.get(), deadline)) {
             return std::nullopt;
         }
     }
@@ -60,7 +78,7 @@ std::optional<bool> server_has(const capture::SoundServerSource& device, Directi
             : pa_context_get_source_info_by_name(
                 context.get(), device.source.c_str(), &on_info<pa_source_info>, &lookup));
     while (operation && !lookup.done) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) {
+        if (!run_once(loop.get(), deadline)) {
             return std::nullopt;
         }
     }

@@ -96,13 +96,13 @@ void delete_listener(gpointer data) noexcept
     delete static_cast<ActivityListener*>(data);
 }
 
-GstPadProbeReturn mark_peer_heard(GstPad* /*pad*/, GstPadProbeInfo* /*info*/, gpointer data)
+GstPadProbeReturn mark_peer_heard(GstPad* /*pad*/, GstPadProbeInfo* /*info*/, gpointer data) noexcept
 {
     listener_of(data).activity->heard();
     return GST_PAD_PROBE_OK;
 }
 
-void on_receiving_rtcp(GObject* /*session*/, GstBuffer* /*packet*/, gpointer data)
+void on_receiving_rtcp(GObject* /*session*/, GstBuffer* /*packet*/, gpointer data) noexcept
 {
     listener_of(data).activity->heard();
 }
