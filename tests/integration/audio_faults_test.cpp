@@ -18,11 +18,20 @@ namespace {
 using namespace std::chrono_literals;
 using test::StreamingClient;
 
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        throw std::runtime_error(std::string(name) + " is not set");
+    }
+    return value;
+}
+
 // Runs an action of the audio rig's script on this test run's rig.
 int rig(const std::string& action, const std::vector<std::string>& arguments = {})
 {
     std::vector<std::string> command{
-        std::getenv("TALVERO_AUDIO_RIG_SCRIPT"), action, std::getenv("TALVERO_AUDIO_RIG_STATE")};
+        environment("TALVERO_AUDIO_RIG_SCRIPT"), action, environment("TALVERO_AUDIO_RIG_STATE")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     test::ChildProcess process(command, {}, {});
     return process.wait();
