@@ -60,9 +60,10 @@ function gatheringComplete(pc) {
 // after the signalling socket closes and ends itself after `endAfterS`
 // seconds (when given), when the connection fails, when the other side
 // closes its DTLS (the native library keeps the connection "connected"
-// then), or when nothing arrives for a while.
+// then), or when nothing arrives for a while. With `pauseAfterS` it sends
+// no media for `pauseS` seconds from then on, the connection kept alive.
 async function answerOffer(offer, {
-  transform = 'echo', endAfterS = null, stunUrl, onEnded = () => {},
+  transform = 'echo', endAfterS = null, pauseAfterS = null, pauseS = 10, stunUrl, onEnded = () => {},
 }) {
   const pc = new RTCPeerConnection({ iceServers: stunUrl ? [{ urls: stunUrl }] : [] });
   const source = new RTCAudioSource();
@@ -71,6 +72,7 @@ async function answerOffer(offer, {
   let sink = null;
   let idleCheck = null;
   let ended = false;
+  let paused = false;
 
   let lastStats = null;
   const stats = async () => {
@@ -113,7 +115,7 @@ async function answerOffer(offer, {
   pc.ontrack = (event) => {
     sink = new RTCAudioSink(event.track);
     sink.ondata = (data) => {
-      source.onData(shape(data));
+      if (!paused) source.onData(shape(data));
     };
   };
   pc.onconnectionstatechange = () => {
@@ -129,6 +131,15 @@ async function answerOffer(offer, {
   await gatheringComplete(pc);
   watchForIdle();
   if (endAfterS !== null) setTimeout(() => end('ended by the service'), endAfterS * 1000);
+  if (pauseAfterS !== null) {
+    // The source is no longer fed, so nothing is sent; taking the track off
+    // the sender instead would end its stream with an RTCP BYE.
+    setTimeout(() => {
+      console.log(`session paused for ${pauseS} s`);
+      paused = true;
+      setTimeout(() => { paused = false; }, pauseS * 1000);
+    }, pauseAfterS * 1000);
+  }
   return { answer: pc.localDescription, end, stats };
 }
 

@@ -9,12 +9,36 @@
 //   transform=echo | ring   what the peer does to the voice; the default is
 //                           $TALVERO_CONVERSION_TRANSFORM, else echo
 //   end_after_s=N     the peer ends the track N seconds after answering
+//   pause_after_s=N, pause_s=M   the peer sends no media for M seconds (10
+//                     by default) from N seconds after answering on
+//   peer_process=1    the peer runs in a process of its own, whose pid the
+//                     session lists as "peer_pid" (to be killed by a test)
 
 const { WebSocketServer } = require('ws');
 const { verifyToken } = require('./tokens');
 const { answerOffer } = require('./echo_peer');
 
-const behaviourKeys = ['mode', 'code', 'reason', 'close_on', 'transform', 'end_after_s'];
+const path = require('path');
+const { fork } = require('child_process');
+
+const behaviourKeys = [
+  'mode', 'code', 'reason', 'close_on', 'transform', 'end_after_s', 'pause_after_s', 'pause_s', 'peer_process',
+];
+
+const numberOrNull = (value) => (value !== undefined ? Number(value) : null);
+
+// Answers the offer from a child process; resolves to {answer, pid}.
+function answerInOwnProcess(offer, options) {
+  const child = fork(path.join(__dirname, 'peer_process.js'));
+  return new Promise((resolve, reject) => {
+    child.once('message', (reply) => {
+      if (reply.error) reject(new Error(reply.error));
+      else resolve({ answer: reply.answer, pid: child.pid });
+    });
+    child.once('exit', () => reject(new Error('the peer process ended before answering')));
+    child.send({ offer, options });
+  });
+}
 
 class Signalling {
   constructor({ stunUrl }) {
@@ -91,13 +115,21 @@ class Signalling {
       case 'silent':
         return;
       default: {
-        let peer = null;
-        peer = await answerOffer(message, {
-          onEnded: () => this.peers.delete(peer),
+        const options = {
           transform: behaviour.transform,
-          endAfterS: behaviour.end_after_s !== undefined ? Number(behaviour.end_after_s) : null,
+          endAfterS: numberOrNull(behaviour.end_after_s),
+          pauseAfterS: numberOrNull(behaviour.pause_after_s),
+          pauseS: numberOrNull(behaviour.pause_s) ?? undefined,
           stunUrl: this.stunUrl,
-        });
+        };
+        if (behaviour.peer_process) {
+          const { answer, pid } = await answerInOwnProcess(message, options);
+          session.peer_pid = pid;
+          ws.send(JSON.stringify({ sdp: answer.sdp, type: answer.type }));
+          return;
+        }
+        let peer = null;
+        peer = await answerOffer(message, { ...options, onEnded: () => this.peers.delete(peer) });
         this.peers.add(peer);
         session.receiverStats = peer.stats; // left out of the JSON of the sessions
         ws.send(JSON.stringify({ sdp: peer.answer.sdp, type: peer.answer.type }));

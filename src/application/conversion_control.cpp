@@ -112,7 +112,9 @@ void ConversionControl::start_steps()
         thread_.quit();
         wait_for_end(thread_, "conversion worker");
     }
-    if (devices_.voice_settings_changed()) {
+    // Streams that ended by an error are built again, on the devices there
+    // are now.
+    if (devices_.voice_settings_changed() || audio_frontend_.stream_fault_text()) {
         client_.close();
         devices_.define_device_settings_in();
         devices_.define_device_settings_out();
@@ -120,6 +122,11 @@ void ConversionControl::start_steps()
             audio_frontend_.create_ostream();
         }
         audio_frontend_.create_dstream();
+    }
+    // The sound server would move a stream for a device that is gone to
+    // another one: the converted voice goes nowhere but the chosen device.
+    if (const auto fault = audio_frontend_.stream_fault_text()) {
+        throw InvalidValueError(*fault);
     }
     client_.set_token(authhub_.token());
     audio_frontend_.begin_session();

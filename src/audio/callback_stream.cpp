@@ -11,6 +11,14 @@ SampleFormat format_of(const platform::StreamRequest& request)
     return request.format == paFloat32 ? SampleFormat::float32 : SampleFormat::int16;
 }
 
+template <typename Target> void on_finished(void* user_data) noexcept
+{
+    auto& target = *static_cast<Target*>(user_data);
+    if (!target.stopping.load()) {
+        target.failed.store(true);
+    }
+}
+
 } // namespace
 
 void CallbackStream::Target::name_thread() noexcept
@@ -35,14 +43,30 @@ std::unique_ptr<CallbackStream::Target> CallbackStream::make_target(
 CallbackStream::CallbackStream(
     std::unique_ptr<Target> target, const platform::StreamRequest& request, PaStreamCallback* callback)
     : target_(std::move(target))
-    , stream_(request, callback, target_.get())
+    , stream_(request, callback, &on_finished<Target>, target_.get())
 {
 }
 
 void CallbackStream::start()
 {
     target_->thread_named.store(false, std::memory_order_relaxed);
+    if (!stream_.is_running()) {
+        target_->stopping.store(false);
+        target_->failed.store(false);
+    }
     stream_.start();
+}
+
+void CallbackStream::stop() noexcept
+{
+    target_->stopping.store(true);
+    stream_.stop();
+}
+
+void CallbackStream::close() noexcept
+{
+    target_->stopping.store(true);
+    stream_.close();
 }
 
 CallbackStream CallbackStream::capturing(

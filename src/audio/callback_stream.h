@@ -21,8 +21,11 @@ public:
         OutputQueue& queue, const platform::StreamRequest& request, const char* thread_name);
 
     void start();
-    void stop() noexcept { stream_.stop(); }
-    void close() noexcept { stream_.close(); }
+    void stop() noexcept;
+    void close() noexcept;
+    // True once the callbacks ended without a stop or close of ours: the
+    // device went, its sound server ended, or the stream could not recover.
+    [[nodiscard]] bool has_failed() const noexcept { return target_->failed.load(); }
     [[nodiscard]] bool is_running() const noexcept { return stream_.is_running(); }
     [[nodiscard]] bool is_open() const noexcept { return stream_.is_open(); }
 
@@ -34,6 +37,8 @@ private:
         int channels = 1;
         const char* thread_name = "";
         std::atomic<bool> thread_named{false};
+        std::atomic<bool> stopping{false}; // a stop or close of ours is under way
+        std::atomic<bool> failed{false};
 
         // Once per start: one system call, no lock, no allocation.
         void name_thread() noexcept;

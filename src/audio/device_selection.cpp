@@ -26,6 +26,25 @@ int channels(const DeviceRecord& device, Direction direction)
     return direction == Direction::input ? device.max_input_channels : device.max_output_channels;
 }
 
+PaError check_format(
+    const platform::DeviceCatalog& catalog, const DeviceRecord& record, Direction direction, int samplerate)
+{
+    const bool input = direction == Direction::input;
+    return catalog.check_format({record.index, direction, channels(record, direction),
+        input ? record.default_high_input_latency : record.default_high_output_latency,
+        static_cast<double>(samplerate)});
+}
+
+// The required rate when accepted, else the next higher one, else the highest.
+int closest_accepted(const std::vector<int>& accepted, int required_samplerate)
+{
+    if (std::ranges::find(accepted, required_samplerate) != accepted.end()) {
+        return required_samplerate;
+    }
+    const auto higher = std::ranges::upper_bound(accepted, required_samplerate);
+    return higher != accepted.end() ? *higher : accepted.back();
+}
+
 } // namespace
 
 SoundDevice::SoundDevice(std::optional<std::string> hostapi)
@@ -156,8 +175,7 @@ std::vector<int> SoundDevice::supported_samplerates(std::string_view device, Dir
         FormatKey key{qualified_name(record), direction, channel_count, latency_s, samplerate};
         auto known = format_accepted_.find(key);
         if (known == format_accepted_.end()) {
-            const PaError result = catalog_->check_format(
-                {record.index, direction, channel_count, latency_s, static_cast<double>(samplerate)});
+            const PaError result = check_format(*catalog_, record, direction, samplerate);
             if (result != paNoError && result != paInvalidSampleRate) {
                 // Another refusal (a busy device, a server that went away)
                 // may not last: printed and asked again next time.
@@ -184,19 +202,42 @@ std::vector<int> SoundDevice::supported_sampletes_out(std::string_view device) c
     return supported_samplerates(device, Direction::output);
 }
 
+void SoundDevice::forget_formats(const std::string& device_name, Direction direction) const
+{
+    std::erase_if(format_accepted_, [&](const auto& answer) {
+        return answer.first.qualified_name == device_name && answer.first.direction == direction;
+    });
+}
+
 int SoundDevice::define_device_samplerate(
     std::string_view device, int required_samplerate, Direction direction) const
 {
-    const std::vector<int> accepted = supported_samplerates(device, direction);
+    std::vector<int> accepted = supported_samplerates(device, direction);
+    if (!accepted.empty()) {
+        // The answers are kept, but the sound server behind them may have
+        // gone since: the rate chosen is asked again, and on a refusal every
+        // rate of the device is.
+        const DeviceRecord& record = resolve_device(devstr_to_name(device), direction);
+        const int chosen = closest_accepted(accepted, required_samplerate);
+        if (check_format(*catalog_, record, direction, chosen) == paNoError) {
+            return chosen;
+        }
+        forget_formats(qualified_name(record), direction);
+        accepted = supported_samplerates(device, direction);
+    }
     if (accepted.empty()) {
+        // A device that refuses the rates, or no device at all: a sound
+        // server that is down fails every check with an error of its own.
+        const DeviceRecord& record = resolve_device(devstr_to_name(device), direction);
+        if (check_format(*catalog_, record, direction, required_samplerate) != paInvalidSampleRate) {
+            throw InvalidValueError(
+                fmt::format("No sound server or audio device answers for the {} device '{}'",
+                    direction_name(direction), devstr_to_name(device)));
+        }
         throw InvalidValueError(fmt::format("The {} device '{}' accepts none of the sample rates {} Hz",
             direction_name(direction), devstr_to_name(device), fmt::join(available_sampletates_in, ", ")));
     }
-    if (std::ranges::find(accepted, required_samplerate) != accepted.end()) {
-        return required_samplerate;
-    }
-    const auto higher = std::ranges::upper_bound(accepted, required_samplerate);
-    return higher != accepted.end() ? *higher : accepted.back();
+    return closest_accepted(accepted, required_samplerate);
 }
 
 int SoundDevice::define_device_samplerate_in(std::string_view device, int required_samplerate) const

@@ -80,6 +80,8 @@ private:
     [[nodiscard]] std::vector<int> supported_samplerates(std::string_view device, Direction direction) const;
     [[nodiscard]] int define_device_samplerate(
         std::string_view device, int required_samplerate, Direction direction) const;
+    // Drops the kept format answers of one device.
+    void forget_formats(const std::string& device_name, Direction direction) const;
     // No value when the host API has no default device of that direction.
     [[nodiscard]] std::optional<DeviceRecord> default_device(int index, Direction direction) const;
     [[nodiscard]] std::string qualified_name(const DeviceRecord& device) const;

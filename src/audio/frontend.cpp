@@ -1,5 +1,8 @@
 #include "audio/frontend.h"
 
+#include "audio/device_fault.h"
+#include "platform/audio/device_presence.h"
+
 #include "build_settings.h"
 #include "common/exceptions.h"
 #include "common/utils.h"
@@ -294,6 +297,53 @@ StreamStates WebRTCAudioFrontend::stream_states()
     };
     const std::lock_guard lock(streams_mutex_);
     return {state_of(istream_), state_of(ostream_), state_of(dstream_)};
+}
+
+std::optional<std::string> WebRTCAudioFrontend::stream_fault_text()
+{
+    const auto failed
+        = [](const std::optional<CallbackStream>& stream) { return stream && stream->has_failed(); };
+    const auto open = [](const std::optional<CallbackStream>& stream) { return stream && stream->is_open(); };
+    bool virtual_device_open = false;
+    bool monitor_open = false;
+    {
+        const std::lock_guard lock(streams_mutex_);
+        if (test_mode_on() && failed(istream_)) {
+            return device_fault_text(DeviceRole::microphone, in_device());
+        }
+        if (!test_mode_on() && failed(dstream_)) {
+            return device_fault_text(DeviceRole::virtual_device, talvero_device_name_);
+        }
+        if (failed(ostream_)) {
+            return device_fault_text(DeviceRole::monitor, out_device());
+        }
+        virtual_device_open = !test_mode_on() && open(dstream_);
+        monitor_open = open(ostream_);
+    }
+    // Asked outside the lock: the sound server's answer takes milliseconds.
+    if (virtual_device_open && !present(talvero_device_name_, Direction::output)) {
+        return device_fault_text(DeviceRole::virtual_device, talvero_device_name_);
+    }
+    if (monitor_open && !present(out_device(), Direction::output)) {
+        return device_fault_text(DeviceRole::monitor, out_device());
+    }
+    // The conversion's capture opens the microphone by its name.
+    if (!test_mode_on() && !present(in_device(), Direction::input)) {
+        return device_fault_text(DeviceRole::microphone, in_device());
+    }
+    return std::nullopt;
+}
+
+bool WebRTCAudioFrontend::present(const std::optional<std::string>& device, Direction direction)
+{
+    if (!device) {
+        return true;
+    }
+    try {
+        return platform::device_present(audio().resolve_device(*device, direction).name, direction);
+    } catch (const InvalidValueError&) {
+        return false; // no longer listed
+    }
 }
 
 void WebRTCAudioFrontend::begin_session()

@@ -131,6 +131,11 @@ public:
     // For diagnostics: the streams' states; the queues' depth, dropped
     // blocks and last sample played.
     [[nodiscard]] StreamStates stream_states();
+    // The user's text for the first stream of the current mode that ended
+    // by an error rather than by a stop, or whose device the sound server no
+    // longer has (it moves such streams elsewhere), the microphone included;
+    // none while they all work.
+    [[nodiscard]] std::optional<std::string> stream_fault_text();
     [[nodiscard]] InputQueue& q_in() noexcept { return q_in_; }
     [[nodiscard]] OutputQueue& q_out() noexcept { return q_out_; }
     [[nodiscard]] OutputQueue& q_driver() noexcept { return q_driver_; }
@@ -151,6 +156,7 @@ private:
     [[nodiscard]] StreamOptions stream_options(
         std::atomic<int>& samplerate, std::atomic<int>& blocksize, std::optional<std::string> device) const;
     void log_created(std::string_view prefix, const StreamOptions& options) const;
+    [[nodiscard]] bool present(const std::optional<std::string>& device, Direction direction);
 
     void start_output_streams(OutputMode mode);
     void start_input_stream();

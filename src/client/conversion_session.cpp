@@ -1,5 +1,7 @@
 #include "client/conversion_session.h"
 
+#include "audio/device_fault.h"
+#include "client/session_error_text.h"
 #include "client/signalling_channel.h"
 #include "common/exceptions.h"
 #include "common/json.h"
@@ -54,6 +56,16 @@ std::string text_of(const Json& answer, const char* key)
     return answer[key].get<std::string>();
 }
 
+constexpr std::chrono::milliseconds device_watch_interval{250};
+
+// The service went away without ending its track: the user is told, where a
+// track the service ended itself is a normal end.
+bool peer_was_lost(const webrtc::RemoteAudioTrack& track)
+{
+    const auto reason = track.end_reason();
+    return reason == webrtc::TrackEndReason::timed_out || reason == webrtc::TrackEndReason::connection_failed;
+}
+
 // Marks the session body as ended however it ends.
 class RunningMark {
 public:
@@ -86,6 +98,8 @@ ConversionSession::ConversionSession(
     , client_(client)
     , parameters_(std::move(parameters))
 {
+    device_watch_.setInterval(device_watch_interval);
+    QObject::connect(&device_watch_, &QTimer::timeout, [this] { watch_devices(); });
 }
 
 ConversionSession::~ConversionSession() = default;
@@ -164,6 +178,7 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
     }
     if (!failure) {
         client_.warmed_up();
+        device_watch_.start();
         try {
             if (audio_track_ == nullptr) {
                 throw std::runtime_error("The service sent no audio track");
@@ -175,10 +190,16 @@ QCoro::AsyncGenerator<webrtc::AudioFrame> ConversionSession::response_iterator()
             }
         } catch (const webrtc::TrackEndedError&) {
             SPDLOG_LOGGER_INFO(log(), "Stream track ended");
+            if (device_failure_) {
+                failure = device_failure_;
+            } else if (!stopped_ && peer_was_lost(*audio_track_)) {
+                failure = std::make_exception_ptr(std::runtime_error(_explain(-3)));
+            }
         } catch (...) {
             failure = std::current_exception();
         }
     }
+    device_watch_.stop();
     report_finished();
     if (failure) {
         std::rethrow_exception(failure);
@@ -272,6 +293,25 @@ void ConversionSession::start_capture()
         [sender = pc_->audio_sender()](std::span<const std::int16_t> samples) { sender->push(samples); });
 }
 
+// A microphone capture or a stream of the front end that ended by an error
+// ends the session with a text naming the device, instead of a conversion
+// that goes on without input or output.
+void ConversionSession::watch_devices()
+{
+    std::optional<std::string> fault;
+    if (audio_player_ && !audio_player_->running()) {
+        fault = audio::device_fault_text(audio::DeviceRole::microphone, context_.frontend.in_device());
+    } else {
+        fault = context_.frontend.stream_fault_text();
+    }
+    if (fault && !device_failure_ && !stopped_) {
+        SPDLOG_LOGGER_ERROR(log(), "{}", *fault);
+        device_watch_.stop();
+        device_failure_ = std::make_exception_ptr(std::runtime_error(*fault));
+        pc_->close();
+    }
+}
+
 void ConversionSession::on_error(const QString& message)
 {
     SPDLOG_ERROR("{}", message.toStdString());
@@ -296,6 +336,7 @@ void ConversionSession::report_finished()
 QCoro::Task<> ConversionSession::stop_stream()
 {
     stopped_ = true;
+    device_watch_.stop();
     if (signalling_ != nullptr) {
         signalling_->abort();
     }

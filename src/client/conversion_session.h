@@ -7,6 +7,7 @@
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
+#include <QTimer>
 
 #include <cstdint>
 #include <exception>
@@ -67,6 +68,7 @@ private:
     static void on_error(const QString& message);
     void on_track(webrtc::RemoteAudioTrack* track);
     void start_capture();
+    void watch_devices();
     void report_finished();
 
     SessionContext context_;
@@ -80,6 +82,8 @@ private:
     platform::Notification ended_; // my_process returned
     std::vector<std::int16_t> first_channel_; // reused for every frame
     std::exception_ptr capture_failure_;
+    QTimer device_watch_; // while the voice flows
+    std::exception_ptr device_failure_; // a device that stopped working ended the session
     double time_in_ = 0;
     double time_out_ = 0;
     bool stopped_ = false;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -127,6 +129,50 @@ TEST_F(StreamingClient, ServiceEndingTheTrackAfterWarmUpIsFinishedWithoutAnError
     ASSERT_TRUE(log_.wait_for("finished"));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(log_.events(), (std::vector<std::string>{"warmed up", "finished"}));
+}
+
+// The service's media process killed mid-conversion: no DTLS close, no RTCP
+// BYE, only silence. Prints how long the client took to say so.
+TEST_F(StreamingClient, ServiceProcessKilledMidConversionIsAServiceProblemAndStartWorksAgain)
+{
+    serve_token(token_, Json{{"peer_process", 1}});
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up"));
+    const std::vector<Json> own = own_connections();
+    ASSERT_FALSE(own.empty());
+    const auto peer = own.back().at("peer_pid").get<pid_t>();
+    const auto killed_at = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(peer, SIGKILL), 0);
+    // Well within the RTCP time-out (18 s and more), which noticed it before.
+    ASSERT_TRUE(log_.wait_for("error", 10s)) << testing::PrintToString(log_.events());
+    const auto noticed_after
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at);
+    std::cout << "The service's death was noticed after " << noticed_after.count() << " ms\n";
+    EXPECT_EQ(log_.events(),
+        (std::vector<std::string>{"warmed up", "finished", "error: Service or network problem"}));
+
+    end();
+    serve_token(token_, Json::object());
+    start();
+    EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
+}
+
+// A service that keeps the connection but sends no media for 10 s is alive:
+// it still reports on the voice it receives.
+TEST_F(StreamingClient, ServicePausingItsMediaKeepsTheConversion)
+{
+    constexpr int pause_s = 10;
+    serve_token(token_, Json{{"pause_after_s", 1}, {"pause_s", pause_s}});
+    start();
+    ASSERT_TRUE(log_.wait_for("warmed up"));
+    EXPECT_FALSE(log_.wait_for("finished", std::chrono::seconds(1 + pause_s + 2)))
+        << testing::PrintToString(log_.events());
+    const test::ReceiverStats before = test::echo_receiver_stats(token_);
+    EXPECT_FALSE(before.ended) << "the service's side ended";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::echo_receiver_stats(token_).packets_received > before.packets_received; }, 5000))
+        << "the voice no longer reaches the service";
+    EXPECT_EQ(log_.events(), std::vector<std::string>{"warmed up"});
 }
 
 TEST_F(StreamingClient, StopDuringNegotiationEndsQuietly)

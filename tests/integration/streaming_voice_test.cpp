@@ -203,7 +203,8 @@ TEST_F(StreamingClientVoice, KeepsConvertingPastTimeOutsAndByesOfOtherSources)
     end();
 }
 
-// The remote stream's own time-out ends its track, and with it the session.
+// The remote stream's own time-out ends its track, and with it the session,
+// as a failure of the service or the network.
 TEST_F(StreamingClientVoice, FinishesWhenTheRemoteStreamTimesOut)
 {
     start_streaming();
@@ -213,8 +214,9 @@ TEST_F(StreamingClientVoice, FinishesWhenTheRemoteStreamTimesOut)
     const auto stream = streams_.wait_for_stream();
     ASSERT_TRUE(stream) << "rtpbin received no stream";
     g_signal_emit_by_name(stream->rtpbin.get(), "on-timeout", stream->session, stream->ssrc);
-    EXPECT_TRUE(log_.wait_for("finished")) << testing::PrintToString(log_.events());
-    EXPECT_EQ(log_.events(), (std::vector<std::string>{"warmed up", "finished"}));
+    EXPECT_TRUE(log_.wait_for("error: Service or network problem")) << testing::PrintToString(log_.events());
+    EXPECT_EQ(log_.events(),
+        (std::vector<std::string>{"warmed up", "finished", "error: Service or network problem"}));
 }
 
 // A stop closes the DTLS association, so a native peer learns of the end at

@@ -222,14 +222,16 @@ TEST(DeviceSelection, KeepsTheLibrarysAnswersPerDeviceDirectionAndRate)
     catalog->accepted_rates = {44100, 48000};
     const FakeCatalog& seen = *catalog;
     const SoundDevice audio = wasapi(std::move(catalog));
+    // Seven rates a device and direction, and each definition asks its
+    // chosen rate once more, live.
     EXPECT_EQ(audio.define_device_samplerate_in("  Headset", 48000), 48000);
     EXPECT_EQ(audio.define_device_samplerate_out("  Headset", 16000), 44100);
-    ASSERT_EQ(seen.queries.size(), 14U);
+    ASSERT_EQ(seen.queries.size(), 16U);
     EXPECT_EQ(audio.define_device_samplerate_in("  Headset", 16000), 44100);
     EXPECT_EQ(audio.supported_sampletes_out("  Headset"), (std::vector<int>{44100, 48000}));
-    EXPECT_EQ(seen.queries.size(), 14U);
+    EXPECT_EQ(seen.queries.size(), 17U);
     EXPECT_EQ(audio.supported_sampletes_in("* Line In"), (std::vector<int>{44100, 48000}));
-    EXPECT_EQ(seen.queries.size(), 21U);
+    EXPECT_EQ(seen.queries.size(), 24U);
 }
 
 // A refusal of another kind (a busy device) may pass: it is asked again.

@@ -20,7 +20,8 @@ bool has_library_default_device(Direction direction)
         != paNoDevice;
 }
 
-AudioStream::AudioStream(const StreamRequest& request, PaStreamCallback* callback, void* user_data)
+AudioStream::AudioStream(const StreamRequest& request, PaStreamCallback* callback,
+    PaStreamFinishedCallback* finished, void* user_data)
 {
     const PaStreamParameters parameters{
         request.device, request.channels, request.format, request.suggested_latency_s, nullptr};
@@ -30,6 +31,7 @@ AudioStream::AudioStream(const StreamRequest& request, PaStreamCallback* callbac
         Pa_OpenStream(&stream, input ? &parameters : nullptr, input ? nullptr : &parameters,
             request.samplerate_hz, request.frames_per_buffer, paNoFlag, callback, user_data));
     stream_.reset(stream);
+    throw_on_portaudio_error(Pa_SetStreamFinishedCallback(stream, finished));
 }
 
 void AudioStream::start()

@@ -29,7 +29,10 @@ struct StreamRequest {
 class AudioStream {
 public:
     // Opens the stream, not started. Throws PortAudioError on a refusal.
-    AudioStream(const StreamRequest& request, PaStreamCallback* callback, void* user_data);
+    // `finished` runs on the library's thread whenever the callbacks end:
+    // stopped, closed, or ended by an error of the device or its server.
+    AudioStream(const StreamRequest& request, PaStreamCallback* callback, PaStreamFinishedCallback* finished,
+        void* user_data);
 
     // Starts the callbacks; a running stream keeps running.
     void start();

@@ -12,6 +12,13 @@ namespace talvero::webrtc {
 
 namespace {
 
+// Transport-wide sequence numbers on every packet sent, with feedback asked
+// for: the peer then reports on the voice it receives many times a second,
+// whether or not it sends media itself.
+constexpr const char* transport_feedback_caps
+    = "extmap-1=(string)http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01,"
+      "rtcp-fb-transport-cc=(boolean)true";
+
 GstElementHandle parse_bin(const std::string& description)
 {
     GError* error = nullptr;
@@ -92,8 +99,8 @@ SendBranch make_send_branch(int sample_rate_hz, std::uint32_t ssrc)
                     "! audioconvert ! audioresample ! opusenc audio-type=voice frame-size=20 "
                     "! rtpopuspay pt={} ssrc={} "
                     "! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
-                    "payload={},encoding-params=(string)2,ssrc=(uint){}\"",
-            sample_rate_hz, opus_payload_type, ssrc, opus_payload_type, ssrc));
+                    "payload={},encoding-params=(string)2,ssrc=(uint){},{}\"",
+            sample_rate_hz, opus_payload_type, ssrc, opus_payload_type, ssrc, transport_feedback_caps));
     GstElementHandle appsrc(gst_bin_get_by_name(GST_BIN(bin.get()), "source"));
     return SendBranch{std::move(bin), std::move(appsrc)};
 }
@@ -102,8 +109,8 @@ GstCapsHandle opus_codec_preferences(std::uint32_t ssrc)
 {
     return GstCapsHandle(gst_caps_from_string(
         fmt::format("application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload={},"
-                    "encoding-params=(string)2,ssrc=(uint){}",
-            opus_payload_type, ssrc)
+                    "encoding-params=(string)2,ssrc=(uint){},{}",
+            opus_payload_type, ssrc, transport_feedback_caps)
             .c_str()));
 }
 

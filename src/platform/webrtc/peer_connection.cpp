@@ -2,6 +2,7 @@
 
 #include "common/exceptions.h"
 #include "common/failure_boundary.h"
+#include "platform/tasks/handover.h"
 #include "platform/webrtc/media_branches.h"
 #include "platform/webrtc/remote_sdp.h"
 #include "platform/webrtc/webrtcbin_control.h"
@@ -67,6 +68,61 @@ void delete_pending_promise(gpointer data) noexcept
     delete static_cast<PendingPromise*>(data);
 }
 
+constexpr std::chrono::milliseconds peer_watch_interval{250};
+
+// What GStreamer's threads are given to mark the peer as heard: an RTCP
+// packet received, or an RTP packet of the remote stream. GLib hands it over
+// under locks that ThreadSanitizer cannot see, so the hand-over is marked.
+struct ActivityListener {
+    std::shared_ptr<PeerActivity> activity;
+};
+
+gpointer new_listener(ActivityListener listener)
+{
+    auto* copy = new ActivityListener(std::move(listener));
+    platform::handover_release(copy);
+    return copy;
+}
+
+ActivityListener& listener_of(gpointer data) noexcept
+{
+    platform::handover_acquire(data);
+    return *static_cast<ActivityListener*>(data);
+}
+
+void delete_listener(gpointer data) noexcept
+{
+    platform::handover_acquire(data);
+    delete static_cast<ActivityListener*>(data);
+}
+
+GstPadProbeReturn mark_peer_heard(GstPad* /*pad*/, GstPadProbeInfo* /*info*/, gpointer data) noexcept
+{
+    listener_of(data).activity->heard();
+    return GST_PAD_PROBE_OK;
+}
+
+void on_receiving_rtcp(GObject* /*session*/, GstBuffer* /*packet*/, gpointer data) noexcept
+{
+    listener_of(data).activity->heard();
+}
+
+void watch_remote_pad(GstElement* /*webrtcbin*/, GstPad* pad, gpointer data)
+{
+    if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &mark_peer_heard, new_listener(listener_of(data)),
+            &delete_listener);
+    }
+}
+
+void connect_listener(
+    gpointer instance, const char* signal, GCallback handler, const ActivityListener& listener)
+{
+    g_signal_connect_data(
+        instance, signal, handler, new_listener(listener),
+        [](gpointer data, GClosure* /*closure*/) { delete_listener(data); }, G_CONNECT_DEFAULT);
+}
+
 } // namespace
 
 PeerConnection::PeerConnection(PeerConnectionOptions options, QObject* parent)
@@ -75,6 +131,7 @@ PeerConnection::PeerConnection(PeerConnectionOptions options, QObject* parent)
     , send_ssrc_(random_ssrc())
     , relay_(std::make_shared<EventRelay<PeerConnection>>(this))
     , remote_track_(new RemoteAudioTrack(this))
+    , peer_activity_(std::make_shared<PeerActivity>())
 {
     gst_init(nullptr, nullptr);
     pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
@@ -88,6 +145,8 @@ PeerConnection::PeerConnection(PeerConnectionOptions options, QObject* parent)
         static_cast<guint>(options_.jitter_buffer_latency.count()), nullptr);
     configure_ice(webrtcbin, options_.ice_servers);
     connect_signals();
+    peer_watch_.setInterval(peer_watch_interval);
+    connect(&peer_watch_, &QTimer::timeout, this, [this] { watch_peer_activity(); });
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         throw PeerConnectionError("The WebRTC pipeline does not start");
     }
@@ -121,6 +180,8 @@ void PeerConnection::connect_signals()
         connect(rtpbin.get(), "on-bye-ssrc", G_CALLBACK(&PeerConnection::on_ssrc_bye));
         connect(rtpbin.get(), "on-timeout", G_CALLBACK(&PeerConnection::on_ssrc_timeout));
     }
+    connect_listener(
+        webrtcbin_.get(), "pad-added", G_CALLBACK(&watch_remote_pad), ActivityListener{peer_activity_});
 
     GstBus* bus = gst_element_get_bus(pipeline_.get());
     gst_bus_set_sync_handler(bus, &PeerConnection::on_bus_message, new_relay_reference(relay_),
@@ -211,6 +272,7 @@ void PeerConnection::close()
         return;
     }
     closed_ = true;
+    peer_watch_.stop();
     if (sender_) {
         sender_->end_of_stream();
     }
@@ -327,8 +389,13 @@ void PeerConnection::on_connection_state(ConnectionState state)
         return;
     }
     connection_state_ = state;
-    if (state == ConnectionState::connected && sender_) {
-        sender_->open();
+    if (state == ConnectionState::connected) {
+        if (sender_) {
+            sender_->open();
+        }
+        watch_incoming_rtcp();
+        peer_activity_->heard();
+        peer_watch_.start();
     }
     Q_EMIT connection_state_changed(state);
     if (state == ConnectionState::failed) {
@@ -340,6 +407,7 @@ void PeerConnection::on_connection_state(ConnectionState state)
 // an error, and its media stopped.
 void PeerConnection::fail(const QString& reason)
 {
+    peer_watch_.stop();
     connection_state_ = ConnectionState::failed;
     report_error(reason);
     Q_EMIT connection_state_changed(connection_state_);
@@ -392,6 +460,29 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
                             PeerConnection& connection) { connection.report_error(message); });
         }
     });
+}
+
+// The RTP session exists once the descriptions are set.
+void PeerConnection::watch_incoming_rtcp()
+{
+    const GstElementHandle rtpbin(gst_bin_get_by_name(GST_BIN(webrtcbin_.get()), "rtpbin"));
+    GObject* session = nullptr;
+    if (rtpbin) {
+        g_signal_emit_by_name(rtpbin.get(), "get-internal-session", 0U, &session);
+    }
+    if (session != nullptr) {
+        connect_listener(
+            session, "on-receiving-rtcp", G_CALLBACK(&on_receiving_rtcp), ActivityListener{peer_activity_});
+        g_object_unref(session);
+    }
+}
+
+void PeerConnection::watch_peer_activity()
+{
+    const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(peer_activity_->silent_for());
+    if (silence >= options_.peer_silence_limit) {
+        fail(QStringLiteral("Nothing heard from the peer for %1 ms").arg(silence.count()));
+    }
 }
 
 void PeerConnection::announce_remote_track()

@@ -7,11 +7,13 @@
 #include "platform/webrtc/event_relay.h"
 #include "platform/webrtc/gst_handles.h"
 #include "platform/webrtc/ice_servers.h"
+#include "platform/webrtc/peer_activity.h"
 #include "platform/webrtc/remote_audio_track.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -41,6 +43,10 @@ struct PeerConnectionOptions {
     IceServers ice_servers;
     int send_sample_rate_hz = 48000; // rate of the mono samples given to the sender
     std::chrono::milliseconds jitter_buffer_latency{20};
+    // A connected peer that sends neither RTP nor RTCP for this long is
+    // gone: the connection fails. A live peer that sends no media still
+    // reports on what it receives.
+    std::chrono::milliseconds peer_silence_limit{3500};
 };
 
 // One WebRTC peer connection over GStreamer's webrtcbin with at most one
@@ -133,6 +139,8 @@ private:
     static void on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer data);
     static void on_ssrc_bye(GstElement* rtpbin, guint session, guint ssrc, gpointer data);
     static void on_ssrc_timeout(GstElement* rtpbin, guint session, guint ssrc, gpointer data);
+    void watch_incoming_rtcp();
+    void watch_peer_activity();
     static GstBusSyncReply on_bus_message(GstBus* bus, GstMessage* message, gpointer data);
 
     PeerConnectionOptions options_;
@@ -146,6 +154,8 @@ private:
     bool remote_track_announced_ = false;
     bool closed_ = false;
     std::optional<Fingerprint> remote_fingerprint_;
+    std::shared_ptr<PeerActivity> peer_activity_;
+    QTimer peer_watch_;
 
     ConnectionState connection_state_ = ConnectionState::new_;
     IceConnectionState ice_connection_state_ = IceConnectionState::new_;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/audio/device_catalog.h"
+
+#include <string>
+
+namespace talvero::platform {
+
+// Whether the device behind one of the audio library's devices (its name
+// without the host API) is still there. A sound server moves the streams of
+// a device that goes to another one, so that a stream that still runs
+// proves nothing: false when the device plays into or records from a
+// sound-server device that the server no longer has; true when it is there
+// or when that cannot be told (no sound server behind it, or none answers).
+[[nodiscard]] bool device_present(const std::string& device_name, Direction direction);
+
+} // namespace talvero::platform
