@@ -10,6 +10,7 @@
 #include "client/qt_client.h"
 #include "client/qt_test_client.h"
 #include "common/markup.h"
+#include "platform/tasks/handover.h"
 
 #include <exception>
 #include <iostream>
@@ -32,7 +33,9 @@ std::string current_failure_text()
     }
 }
 
-// A worker's entry: nothing that `work` throws leaves the thread.
+// A worker's entry: nothing that `work` throws leaves the thread. What the
+// work wrote is handed over to the thread that waits for this one's end
+// (wait_for_end).
 template <typename Work> void run_worker(const char* name, Work&& work) noexcept
 {
     try {
@@ -40,6 +43,7 @@ template <typename Work> void run_worker(const char* name, Work&& work) noexcept
     } catch (...) {
         std::cerr << "Exception in thread " << name << ": " << current_failure_text() << std::endl;
     }
+    platform::handover_release(QThread::currentThread());
 }
 
 } // namespace

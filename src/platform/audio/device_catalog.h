@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/audio/direction.h"
+
 #include <portaudio.h>
 
 #include <string>
 #include <vector>
 
 namespace talvero::platform {
-
-enum class Direction { input, output };
 
 // A host API as the device selection reads it.
 struct HostApiRecord {

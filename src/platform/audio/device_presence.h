@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/device_catalog.h"
+#include "platform/audio/direction.h"
 
 #include <string>
 

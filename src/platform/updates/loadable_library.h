@@ -12,9 +12,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A shared library opened at run time and closed with this object: dlopen on
-// Linux and macOS, LoadLibraryExW on Windows (its dependencies searched in its
-// own folder and System32 only). Kept free of Qt so that the
+// A shared library opened at run time and released with this object: dlopen
+// on Linux and macOS (where it stays mapped until the process ends),
+// LoadLibraryExW on Windows (its dependencies searched in its own folder and
+// System32 only). Kept free of Qt so that the
 // Windows build of it compiles with a plain cross compiler.
 class LoadableLibrary {
 public:

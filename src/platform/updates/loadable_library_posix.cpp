@@ -16,7 +16,10 @@ std::string last_error()
 
 LoadableLibrary::LoadableLibrary(const std::filesystem::path& file)
     : file_(file)
-    , handle_(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
+    // Never unmapped, as a library linked with the program: what its
+    // initialisers keep stays reachable, and a leak checker at exit still
+    // sees into it.
+    , handle_(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
 {
     if (handle_ == nullptr) {
         throw LibraryLoadError("Cannot load " + file.string() + ": " + last_error());
