@@ -109,15 +109,15 @@ private:
     AccountFlows& flows_;
 };
 
-AccountFlows::AccountFlows(Parts parts)
-    : runner_(parts.runner)
-    , authhub_(parts.authhub)
-    , client_(parts.client)
-    , voice_(parts.voice)
-    , devices_(parts.devices)
-    , printers_(parts.printers)
-    , end_test_(std::move(parts.end_test))
-    , forget_credentials_(std::move(parts.forget_credentials))
+AccountFlows::AccountFlows(Collaborators collaborators)
+    : runner_(collaborators.runner)
+    , authhub_(collaborators.authhub)
+    , client_(collaborators.client)
+    , voice_(collaborators.voice)
+    , devices_(collaborators.devices)
+    , printers_(collaborators.printers)
+    , end_test_(std::move(collaborators.end_test))
+    , forget_credentials_(std::move(collaborators.forget_credentials))
 {
     token_refresher_.setSingleShot(true);
     connect(&token_refresher_, &QTimer::timeout, this, &AccountFlows::refresh_token);

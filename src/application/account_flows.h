@@ -54,7 +54,7 @@ public:
     static constexpr std::chrono::seconds refresh_retry{30};
     static constexpr std::chrono::minutes longest_refresh_retry{5};
 
-    struct Parts {
+    struct Collaborators {
         platform::TaskRunner& runner;
         auth::AuthorizationHub& authhub;
         QtClient& client;
@@ -67,7 +67,7 @@ public:
         std::function<void(const QString& username)> forget_credentials;
     };
 
-    explicit AccountFlows(Parts parts);
+    explicit AccountFlows(Collaborators collaborators);
     AccountFlows(const AccountFlows&) = delete;
     AccountFlows& operator=(const AccountFlows&) = delete;
     AccountFlows(AccountFlows&&) = delete;

@@ -48,13 +48,13 @@ template <typename Work> void run_worker(const char* name, Work&& work) noexcept
 
 } // namespace
 
-ConversionControl::ConversionControl(Parts parts)
-    : client_(parts.client)
-    , audio_frontend_(parts.audio_frontend)
-    , authhub_(parts.authhub)
-    , voice_(parts.voice)
-    , devices_(parts.devices)
-    , printers_(parts.printers)
+ConversionControl::ConversionControl(Collaborators collaborators)
+    : client_(collaborators.client)
+    , audio_frontend_(collaborators.audio_frontend)
+    , authhub_(collaborators.authhub)
+    , voice_(collaborators.voice)
+    , devices_(collaborators.devices)
+    , printers_(collaborators.printers)
 {
     thread_.setObjectName(QStringLiteral("conversion-worker"));
     connect(&thread_, &QThread::started, &client_,

@@ -33,7 +33,7 @@ class ConversionControl final : public QObject {
     Q_OBJECT
 
 public:
-    struct Parts {
+    struct Collaborators {
         QtClient& client;
         audio::WebRTCAudioFrontend& audio_frontend;
         auth::AuthorizationHub& authhub;
@@ -43,7 +43,7 @@ public:
     };
 
     // Moves the client into the conversion worker thread, not started.
-    explicit ConversionControl(Parts parts);
+    explicit ConversionControl(Collaborators collaborators);
     ConversionControl(const ConversionControl&) = delete;
     ConversionControl& operator=(const ConversionControl&) = delete;
     ConversionControl(ConversionControl&&) = delete;

@@ -37,14 +37,14 @@ QString qt_path(const std::filesystem::path& path)
 
 } // namespace
 
-VoiceTemplates::VoiceTemplates(Parts parts)
-    : runner_(parts.runner)
-    , session_(parts.session)
-    , token_(std::move(parts.token))
-    , voice_(parts.voice)
-    , printers_(parts.printers)
-    , service_url_(std::move(parts.service_url))
-    , cache_folder_(std::move(parts.cache_folder))
+VoiceTemplates::VoiceTemplates(Collaborators collaborators)
+    : runner_(collaborators.runner)
+    , session_(collaborators.session)
+    , token_(std::move(collaborators.token))
+    , voice_(collaborators.voice)
+    , printers_(collaborators.printers)
+    , service_url_(std::move(collaborators.service_url))
+    , cache_folder_(std::move(collaborators.cache_folder))
 {
 }
 

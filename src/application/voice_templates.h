@@ -35,7 +35,7 @@ class VoiceTemplates final : public QObject {
     Q_OBJECT
 
 public:
-    struct Parts {
+    struct Collaborators {
         platform::TaskRunner& runner;
         http::Session& session;
         std::function<std::optional<std::string>()> token; // the current id token
@@ -45,7 +45,7 @@ public:
         std::filesystem::path cache_folder;
     };
 
-    explicit VoiceTemplates(Parts parts);
+    explicit VoiceTemplates(Collaborators collaborators);
     VoiceTemplates(const VoiceTemplates&) = delete;
     VoiceTemplates& operator=(const VoiceTemplates&) = delete;
     VoiceTemplates(VoiceTemplates&&) = delete;
@@ -74,7 +74,7 @@ private:
     void set_downloading(bool value);
     // The player reports a file it cannot play later, through its error.
     void play(const std::filesystem::path& file);
-    // On the pool: reads nothing but the constant parts.
+    // On the pool: reads nothing but the constant collaborators.
     void download(const std::string& template_name, const std::filesystem::path& file,
         const std::optional<std::string>& token) const;
     void forget_unplayable();

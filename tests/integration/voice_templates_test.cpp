@@ -68,7 +68,7 @@ protected:
 
     VoiceTemplates& templates_of(const std::string& token, const std::string& url = service_url)
     {
-        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Parts{runner, session,
+        templates = std::make_unique<VoiceTemplates>(VoiceTemplates::Collaborators{runner, session,
             [token] { return std::optional<std::string>(token); }, voice, printers, url, cache});
         return *templates;
     }
