@@ -60,6 +60,17 @@ protected:
         frontend.define_device_settings_out(talvero::test::speakers_display_text, 48000);
     }
 
+    // A microphone test's streams on the rig's microphone and speakers.
+    void make_microphone_test_streams()
+    {
+        frontend.set_test_mode(true);
+        frontend.set_in_device(talvero::test::microphone_display_text);
+        frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
+        choose_speakers();
+        frontend.create_istream();
+        frontend.create_ostream();
+    }
+
     // Fills blocks with `signal` at the pace at which the queues are played,
     // then one more block that holds the signal's last sample, and waits until
     // everything has been played.
@@ -186,12 +197,7 @@ TEST_F(AudioFrontend, AStopEndsTheRunAndTheNextRunPlaysAgain)
 TEST_F(AudioFrontend, AStopBeforeTheFirstBlockEndsTheRunWithoutStartingItsStreams)
 {
     using enum talvero::audio::StreamState;
-    frontend.set_test_mode(true);
-    frontend.set_in_device(talvero::test::microphone_display_text);
-    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
-    choose_speakers();
-    frontend.create_istream();
-    frontend.create_ostream();
+    make_microphone_test_streams();
     frontend.begin_session();
     OutputStreamGenerator blocks = frontend.output_stream_generator();
     InputStreamGenerator pairs = frontend.input_stream_generator();
@@ -223,12 +229,7 @@ class StreamsByMode : public AudioFrontend, public testing::WithParamInterface<S
 TEST_P(StreamsByMode, StopAndCloseEndOnlyTheStreamsOfTheMode)
 {
     using enum talvero::audio::StreamState;
-    frontend.set_test_mode(true);
-    frontend.set_in_device(talvero::test::microphone_display_text);
-    frontend.define_device_settings_in(talvero::test::microphone_display_text, 48000);
-    choose_speakers();
-    frontend.create_istream();
-    frontend.create_ostream();
+    make_microphone_test_streams();
     frontend.create_dstream();
     OutputStreamGenerator blocks = frontend.output_stream_generator_hear_myself();
     InputStreamGenerator pairs = frontend.input_stream_generator();
