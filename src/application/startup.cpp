@@ -13,6 +13,7 @@
 #include "common/utils.h"
 #include "common/version.h"
 #include "platform/tasks/task_runner.h"
+#include "platform/threads/thread_exit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -88,6 +89,7 @@ void show_startup_failure(int& argc, char** argv, const std::string& text) noexc
 
 int run(int& argc, char** argv, const StartupOptions& options)
 {
+    platform::keep_openssl_until_exit();
     platform::keep_created_files_private();
     add_av_libs_to_path();
     register_resources();

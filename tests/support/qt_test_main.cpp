@@ -1,4 +1,5 @@
 #include "common/resources.h"
+#include "platform/threads/thread_exit.h"
 
 #include <QGuiApplication>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    talvero::platform::keep_openssl_until_exit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
