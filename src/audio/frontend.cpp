@@ -78,9 +78,11 @@ void WebRTCAudioFrontend::check_default_formats() const
 {
     const SoundDevice& audio = library_->audio;
     const auto check = [&audio](const DeviceList& list, auto supported) {
-        if (list.default_index >= 0) {
+        // Without any device the list has no default to check.
+        const auto index = static_cast<std::size_t>(list.default_index);
+        if (list.default_index >= 0 && index < list.devices.size()) {
             try {
-                (void)(audio.*supported)(list.devices.at(static_cast<std::size_t>(list.default_index)));
+                (void)(audio.*supported)(list.devices[index]);
             } catch (const InvalidValueError&) {
                 // A default that names several devices: the start that
                 // chooses it reports that.

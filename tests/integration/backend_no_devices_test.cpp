@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <future>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +26,20 @@ TEST_F(Backend, WithoutAudioDevicesTheSignInSetUpShowsTheDeviceText)
         (Events{"signalInitClientError("
                 + paragraph("No audio input device was found. Connect one and sign in again.") + ")",
             "signalLogin(false)"}));
+}
+
+// Start-up opens the library in the background and checks the default
+// devices' formats: with no device there is nothing to check, and no failure.
+TEST_F(Backend, WithoutAudioDevicesTheLibraryOpensInTheBackground)
+{
+    std::promise<std::exception_ptr> opened;
+    backend->audio_frontend().open_library_in_background(
+        [&opened](const std::exception_ptr& failure) { opened.set_value(failure); });
+    const std::exception_ptr failure = opened.get_future().get();
+    if (failure) {
+        EXPECT_NO_THROW(std::rethrow_exception(failure));
+    }
+    EXPECT_TRUE(backend->device_list_out().isEmpty());
 }
 
 } // namespace
