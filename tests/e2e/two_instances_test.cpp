@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -62,6 +63,32 @@ std::vector<ShownWindow> shown_windows()
     return shown;
 }
 
+// A window can be mapped before its title is set: the titles are waited for.
+bool all_titled(const std::vector<ShownWindow>& shown)
+{
+    return std::ranges::none_of(shown, &QString::isEmpty, &ShownWindow::title);
+}
+
+std::string describe(const std::vector<ShownWindow>& shown)
+{
+    std::string text = "shown:";
+    for (const ShownWindow& window : shown) {
+        text += " \"" + window.title.toStdString() + "\" of " + std::to_string(window.pid);
+    }
+    return text + '\n';
+}
+
+std::string describe(QProcess& process)
+{
+    std::string text = std::to_string(process.processId());
+    if (process.state() == QProcess::NotRunning) {
+        text += (process.exitStatus() == QProcess::CrashExit ? " crashed with " : " ended with ")
+            + std::to_string(process.exitCode());
+    }
+    return text + ": " + process.readAllStandardError().toStdString() + process.readAllStandardOutput().toStdString()
+        + '\n';
+}
+
 // The program's surroundings on the X display, its files in two folders.
 QProcessEnvironment surroundings(const test::TemporaryFolder& tmp, const test::TemporaryFolder& state)
 {
@@ -96,14 +123,13 @@ TEST(TwoInstances, StartedTogetherShowExactlyOneWindowAndOneMessageBox)
     const bool both_shown = QTest::qWaitFor(
         [&] {
             shown = shown_windows();
-            return shown.size() >= 2;
+            return shown.size() >= 2 && all_titled(shown);
         },
         30000);
-    EXPECT_TRUE(both_shown) << instances[0]->readAllStandardError().toStdString()
-                            << instances[1]->readAllStandardError().toStdString();
+    EXPECT_TRUE(both_shown) << describe(shown) << describe(*instances[0]) << describe(*instances[1]);
     ASSERT_EQ(shown.size(), 2U);
     const auto window = std::ranges::find(shown, QStringLiteral("TalveroAI"), &ShownWindow::title);
-    ASSERT_NE(window, shown.end());
+    ASSERT_NE(window, shown.end()) << describe(shown) << describe(*instances[0]) << describe(*instances[1]);
     const ShownWindow& box = shown[window == shown.begin() ? 1 : 0];
     // No title of its own: the toolkit names the window after the application.
     EXPECT_EQ(box.title.toStdString(), "TalveroApp");
@@ -147,11 +173,11 @@ TEST(StartupFailure, ShowsABoxAsWellAsTheErrorOutputAndEndsWithOne)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             shown = shown_windows();
-            return !shown.empty() || program.state() == QProcess::NotRunning;
+            return (!shown.empty() && all_titled(shown)) || program.state() == QProcess::NotRunning;
         },
         30000))
         << program.readAllStandardError().toStdString();
-    ASSERT_EQ(shown.size(), 1U) << "no box: " << program.readAllStandardError().toStdString();
+    ASSERT_EQ(shown.size(), 1U) << "no box: " << describe(program);
     EXPECT_EQ(shown[0].title.toStdString(), "TalveroApp");
     test::close_x11_window(shown[0].id);
     ASSERT_TRUE(program.waitForFinished(30000));
