@@ -1,4 +1,5 @@
 #include "platform/webrtc/dtls_warm_up.h"
+#include "platform/webrtc/gst_handles.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -25,14 +26,11 @@ bool finishes(const DtlsCertificateWarmUp& warm_up)
 // The certificate a DTLS element of this process uses.
 std::string certificate_of_a_new_element()
 {
-    GstElement* element = gst_element_factory_make("dtlsdec", nullptr);
-    gst_object_ref_sink(element);
-    gchar* pem = nullptr;
-    g_object_get(element, "pem", &pem, nullptr);
-    std::string text = pem != nullptr ? pem : "";
-    g_free(pem);
-    gst_object_unref(element);
-    return text;
+    const GstElementHandle element = adopt_floating(gst_element_factory_make("dtlsdec", nullptr));
+    gchar* raw_pem = nullptr;
+    g_object_get(element.get(), "pem", &raw_pem, nullptr);
+    const GCharHandle pem(raw_pem);
+    return pem ? pem.get() : "";
 }
 
 TEST(DtlsCertificateWarmUp, LeavesTheCertificateThatLaterElementsShare)
