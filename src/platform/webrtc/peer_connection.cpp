@@ -356,7 +356,6 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
         } else if (name == "ice-connection-state") {
             const auto state = enum_property<IceConnectionState>(webrtcbin, "ice-connection-state");
             relay->post([state](PeerConnection& connection) {
-                connection.ice_connection_state_ = state;
                 Q_EMIT connection.ice_connection_state_changed(state);
             });
         } else if (name == "ice-gathering-state") {
@@ -368,10 +367,8 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
             });
         } else if (name == "signaling-state") {
             const auto state = enum_property<SignalingState>(webrtcbin, "signaling-state");
-            relay->post([state](PeerConnection& connection) {
-                connection.signaling_state_ = state;
-                Q_EMIT connection.signaling_state_changed(state);
-            });
+            relay->post(
+                [state](PeerConnection& connection) { Q_EMIT connection.signaling_state_changed(state); });
         }
     });
 }
