@@ -1,5 +1,7 @@
 #include "audio_rig.h"
 
+#include "eventually.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -119,12 +121,9 @@ StereoRecording::StereoRecording(
         std::filesystem::path(), std::filesystem::path());
     const std::string recorder = stereo_recorder_node;
     // The recorder's ports appear once its node is up.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!link_ports(left_sink + ":monitor_MONO", recorder + ":input_FL")) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            throw std::runtime_error("The stereo recorder cannot be linked to " + left_sink);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!eventually([&] { return link_ports(left_sink + ":monitor_MONO", recorder + ":input_FL"); },
+            std::chrono::seconds(5))) {
+        throw std::runtime_error("The stereo recorder cannot be linked to " + left_sink);
     }
     if (!link_ports(right_sink + ":monitor_MONO", recorder + ":input_FR")) {
         throw std::runtime_error("The stereo recorder cannot be linked to " + right_sink);

@@ -1,3 +1,4 @@
+#include "eventually.h"
 #include "platform/webrtc/dtls_warm_up.h"
 #include "platform/webrtc/gst_handles.h"
 
@@ -6,21 +7,13 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace talvero::webrtc {
 namespace {
 
 bool finishes(const DtlsCertificateWarmUp& warm_up)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!warm_up.finished()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return test::eventually([&warm_up] { return warm_up.finished(); }, std::chrono::seconds(20));
 }
 
 // The certificate a DTLS element of this process uses.
