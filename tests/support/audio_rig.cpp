@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace talvero::test {
@@ -72,8 +71,11 @@ SinkRecording::SinkRecording(const std::string& sink, const std::filesystem::pat
     recorder_.emplace(std::vector<std::string>{"parec", "-d", sink + ".monitor", "--rate=48000",
                           "--channels=1", "--format=s16le", "--latency-msec=10", "--raw"},
         std::filesystem::path(), file_);
-    // parec needs a moment before it captures anything.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // parec needs a moment before it captures anything: the recording
+    // starts with its first samples.
+    if (!eventually([this] { return samples_so_far() > 0; }, std::chrono::seconds(5))) {
+        throw std::runtime_error("The recorder of " + sink + " captures nothing");
+    }
 }
 
 std::size_t SinkRecording::samples_so_far() const
