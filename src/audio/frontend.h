@@ -123,10 +123,6 @@ public:
 
     // The device selection, once the library is open (see above).
     [[nodiscard]] const SoundDevice& audio();
-    [[nodiscard]] const std::optional<std::string>& talvero_device_name() const noexcept
-    {
-        return talvero_device_name_;
-    }
 
     // For diagnostics: the streams' states; the queues' depth, dropped
     // blocks and last sample played.

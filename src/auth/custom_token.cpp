@@ -1,37 +1,24 @@
 #include "auth/custom_token.h"
 
+#include "auth/openssl_handles.h"
 #include "common/base64url.h"
 #include "common/exceptions.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <memory>
-
 namespace talvero::auth::identity_connector {
 
 namespace {
 
-struct BioDeleter {
-    void operator()(BIO* bio) const noexcept { BIO_free(bio); }
-};
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
-};
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-
 std::string rs256_signature(const std::string& private_key_pem, const std::string& signing_input)
 {
-    const std::unique_ptr<BIO, BioDeleter> bio(
-        BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
-    const std::unique_ptr<EVP_PKEY, KeyDeleter> key(
-        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    const BioHandle bio(BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
+    const KeyHandle key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) {
         throw InvalidValueError("The service account's private key is not an RSA key");
     }
-    const std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
+    const DigestContextHandle context(EVP_MD_CTX_new());
     std::size_t length = 0;
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1
         || EVP_DigestSign(context.get(), nullptr, &length,

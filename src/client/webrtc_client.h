@@ -115,7 +115,6 @@ private:
         const audio::BlockFiller::NextBlock& next_block) override;
 
     template <class Field> [[nodiscard]] Field copy_locked(const Field& field) const;
-    [[nodiscard]] std::optional<std::string> read_locked(const std::optional<std::string>& field) const;
     void write_locked(std::optional<std::string>& field, std::optional<std::string> value);
     QCoro::Task<> run_session(ConversionSession& session);
     void exit_function(const std::exception_ptr& failure) const;

@@ -1,27 +1,25 @@
 #include "common/paths.h"
 
+#include "common/c_handle.h"
 #include "common/config.h"
 
 #include <shlobj.h>
 #include <windows.h>
 
 #include <array>
-#include <memory>
 #include <stdexcept>
 
 namespace talvero::platform {
 
 namespace {
 
-struct CoTaskMemDeleter {
-    void operator()(wchar_t* text) const noexcept { CoTaskMemFree(text); }
-};
+using TaskMemoryText = CHandle<wchar_t, &CoTaskMemFree>;
 
 std::filesystem::path local_app_data()
 {
     wchar_t* raw = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
-    const std::unique_ptr<wchar_t, CoTaskMemDeleter> folder(raw);
+    const TaskMemoryText folder(raw);
     if (FAILED(result)) {
         throw std::runtime_error("The local application-data folder is unknown");
     }

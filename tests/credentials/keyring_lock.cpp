@@ -1,8 +1,9 @@
 #include "keyring_lock.h"
 
+#include "platform/credentials/glib_handles.h"
+
 #include <libsecret/secret.h>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,10 +26,8 @@ void lock_every_collection()
     if (service == nullptr) {
         throw_error("connecting to the Secret Service", error);
     }
-    const std::unique_ptr<SecretService, void (*)(SecretService*)> owned(
-        service, [](SecretService* object) { g_object_unref(object); });
-    const std::unique_ptr<GList, void (*)(GList*)> collections(
-        secret_service_get_collections(service), [](GList* list) { g_list_free_full(list, g_object_unref); });
+    const GObjectOf<SecretService> owned(service);
+    const ObjectList collections(secret_service_get_collections(service));
     if (secret_service_lock_sync(service, collections.get(), nullptr, nullptr, &error) < 0
         || error != nullptr) {
         throw_error("locking the collections", error);

@@ -12,6 +12,7 @@
 #include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/utils.h"
+#include "eventually.h"
 #include "platform/http/session.h"
 #include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
@@ -123,14 +124,16 @@ protected:
     // one of the microphone's chirps, or `limit` runs out; the best score.
     [[nodiscard]] double chirp_in_virtual_device(std::chrono::seconds limit) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         double best = 0;
-        while (best <= chirp_found && std::chrono::steady_clock::now() < deadline) {
-            SinkRecording recording(virtual_sink, folder_.path());
-            static_cast<void>(
-                QTest::qWaitFor([&] { return recording.samples_so_far() >= 3 * sample_rate; }, 10000));
-            best = std::max(best, find_chirp(recording.finish()).correlation);
-        }
+        static_cast<void>(eventually(
+            [&] {
+                SinkRecording recording(virtual_sink, folder_.path());
+                static_cast<void>(
+                    QTest::qWaitFor([&] { return recording.samples_so_far() >= 3 * sample_rate; }, 10000));
+                best = std::max(best, find_chirp(recording.finish()).correlation);
+                return best > chirp_found;
+            },
+            limit));
         return best;
     }
 

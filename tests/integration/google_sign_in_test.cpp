@@ -5,6 +5,7 @@
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_browser.h"
 #include "auth_support/worker.h"
+#include "captured_error_output.h"
 #include "common/json.h"
 #include "platform/http/session.h"
 
@@ -205,14 +206,14 @@ TEST_F(GoogleSignIn, CancelEndsTheWaitForTheBrowserAndLaterSignIns)
     test::RecordedPrinters printers;
     printers.install(hub);
 
-    testing::internal::CaptureStderr();
+    const test::CapturedErrorOutput error_output;
     auto worker = waiting_worker<bool>([&hub] { return hub.login_with_google(); }, browser);
     hub.cancel_google_sign_in();
     // The redirect wait is five minutes; the cancelled one ends long before.
     EXPECT_TRUE(worker->wait(QDeadlineTimer(30000)));
     EXPECT_FALSE(worker->join().has_value());
     EXPECT_FALSE(test::run_on_worker<bool>([&hub] { return hub.login_with_google(); }).has_value());
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = error_output.text();
 
     EXPECT_NE(errors.find("Exception in thread google-sign-in: The sign-in in the browser was cancelled"),
         std::string::npos)
@@ -229,11 +230,11 @@ TEST_F(GoogleSignIn, WorkerThatGoesAwayCancelsTheWaitForTheBrowser)
     test::RecordedPrinters printers;
     printers.install(hub);
 
-    testing::internal::CaptureStderr();
+    const test::CapturedErrorOutput error_output;
     waiting_worker<bool>(
         [&hub] { return hub.login_with_google(); }, browser, [&hub] { hub.cancel_google_sign_in(); })
         .reset();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = error_output.text();
     EXPECT_NE(errors.find("Exception in thread google-sign-in: The sign-in in the browser was cancelled"),
         std::string::npos)
         << errors;
@@ -258,10 +259,9 @@ TEST_F(GoogleSignIn, FloodOfConnectionsIsCutOff)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cut_off() == 24; }, 10000)) << cut_off() << " cut off";
     EXPECT_EQ(flood.back()->state(), QAbstractSocket::ConnectedState);
 
-    testing::internal::CaptureStderr();
+    const test::CapturedErrorOutput quiet; // the cancelled sign-in's report
     google.cancel();
     worker.reset();
-    (void)testing::internal::GetCapturedStderr();
 }
 
 TEST_F(GoogleSignIn, RefusingTokenEndpointEndsTheSignIn)
@@ -302,9 +302,9 @@ TEST_F(GoogleSignIn, ClosedBrowserEndsTheWorkerWithoutResult)
     test::RecordedPrinters printers;
     printers.install(hub);
 
-    testing::internal::CaptureStderr();
+    const test::CapturedErrorOutput error_output;
     const std::optional<bool> logged = test::run_on_worker<bool>([&hub] { return hub.login_with_google(); });
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = error_output.text();
 
     EXPECT_FALSE(logged.has_value());
     EXPECT_NE(errors.find(

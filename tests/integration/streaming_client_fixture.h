@@ -6,6 +6,7 @@
 #include "client/qt_client.h"
 #include "common/exceptions.h"
 #include "common/json.h"
+#include "eventually.h"
 #include "platform/http/session.h"
 #include "temporary_folder.h"
 #include "test_token.h"
@@ -48,39 +49,23 @@ public:
     bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20),
         std::size_t times = 1) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::size_t seen = 0;
-            for (const auto& reported : events()) {
-                if (reported == event || (event == "error" && reported.starts_with("error: "))) {
-                    ++seen;
+        return eventually(
+            [&] {
+                std::size_t seen = 0;
+                for (const auto& reported : events()) {
+                    if (reported == event || (event == "error" && reported.starts_with("error: "))) {
+                        ++seen;
+                    }
                 }
-            }
-            if (seen >= times) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+                return seen >= times;
+            },
+            timeout);
     }
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
 };
-
-// Polls `condition` until it holds; false after `timeout`.
-template <typename Condition> bool eventually(std::chrono::milliseconds timeout, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Holds a thread at wait() while closed.
 class Gate {
@@ -229,15 +214,12 @@ protected:
     // Waits until this test's latest connection brought `count` messages.
     [[nodiscard]] bool wait_for_messages(std::size_t count) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::vector<Json> own = own_connections();
-            if (!own.empty() && own.back().at("messages").size() >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return test::eventually(
+            [&] {
+                const std::vector<Json> own = own_connections();
+                return !own.empty() && own.back().at("messages").size() >= count;
+            },
+            std::chrono::seconds(20));
     }
 
     audio::WebRTCAudioFrontend frontend_{5.0, 20.0, "int16"};

@@ -48,15 +48,13 @@ protected:
     {
         const std::uint64_t played_before = blocks_played();
         start();
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (count_of(log_.events(), "warmed up") < session_number
-            && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
+        ASSERT_TRUE(
+            test::eventually([&] { return count_of(log_.events(), "warmed up") >= session_number; }, 20s))
+            << testing::PrintToString(log_.events());
         ASSERT_EQ(count_of(log_.events(), "warmed up"), session_number)
             << testing::PrintToString(log_.events());
         // Every part of a session is built once its voice has come through.
-        ASSERT_TRUE(test::eventually(20s, [&] { return blocks_played() > played_before; }))
+        ASSERT_TRUE(test::eventually([&] { return blocks_played() > played_before; }, 20s))
             << "no converted voice came through";
         end();
         ASSERT_EQ(count_of(log_.events(), "finished"), session_number)

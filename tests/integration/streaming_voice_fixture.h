@@ -49,8 +49,9 @@ protected:
     // session comes, so that sample counts only after one has been played.
     [[nodiscard]] bool voice_reaches_the_virtual_device(std::uint64_t played_before)
     {
-        return eventually(std::chrono::seconds(20),
-            [&] { return blocks_played() > played_before && frontend_.q_driver().last_sample() != 0; });
+        return eventually(
+            [&] { return blocks_played() > played_before && frontend_.q_driver().last_sample() != 0; },
+            std::chrono::seconds(20));
     }
 
     // Records the virtual device for `length`: whether the microphone's chirps

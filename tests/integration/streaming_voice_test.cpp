@@ -55,14 +55,18 @@ public:
     [[nodiscard]] std::optional<Stream> wait_for_stream()
     {
         std::optional<Stream> stream;
-        test::eventually(20s, [&] {
-            const std::scoped_lock lock(mutex_);
-            webrtc::GstElementHandle rtpbin(static_cast<GstElement*>(g_weak_ref_get(&rtpbin_)));
-            if (rtpbin) {
-                stream = Stream{std::move(rtpbin), session_, ssrc_};
-            }
-            return stream.has_value();
-        });
+        if (!test::eventually(
+                [&] {
+                    const std::scoped_lock lock(mutex_);
+                    webrtc::GstElementHandle rtpbin(static_cast<GstElement*>(g_weak_ref_get(&rtpbin_)));
+                    if (rtpbin) {
+                        stream = Stream{std::move(rtpbin), session_, ssrc_};
+                    }
+                    return stream.has_value();
+                },
+                20s)) {
+            return std::nullopt;
+        }
         return stream;
     }
 
@@ -137,10 +141,13 @@ protected:
         ASSERT_TRUE(voice_reaches_the_virtual_device(played_before)) << "no converted voice came through";
         // The echo lists this session once its peer has answered; until then
         // the newest one of the token is the last session's.
-        ASSERT_TRUE(test::eventually(10s, [this] {
-            const auto stats = test::echo_receiver_stats(token_);
-            return !stats.ended && stats.packets_received > 0;
-        })) << "the echo has no live session of this conversion";
+        ASSERT_TRUE(test::eventually(
+            [this] {
+                const auto stats = test::echo_receiver_stats(token_);
+                return !stats.ended && stats.packets_received > 0;
+            },
+            10s))
+            << "the echo has no live session of this conversion";
         const auto settled = test::echo_receiver_stats(token_);
         test::SinkRecording recording(test::virtual_sink, folder_.path());
         std::this_thread::sleep_for(test::recorded_voice);
@@ -227,9 +234,9 @@ TEST_F(StreamingClientVoice, TheServiceSeesTheSessionEndAtOnceWhenTheClientStops
     start();
     ASSERT_TRUE(log_.wait_for("warmed up")) << testing::PrintToString(log_.events());
     ASSERT_TRUE(
-        test::eventually(10s, [this] { return test::echo_receiver_stats(token_).packets_received > 0; }));
+        test::eventually([this] { return test::echo_receiver_stats(token_).packets_received > 0; }, 10s));
     end();
-    EXPECT_TRUE(test::eventually(4s, [this] { return test::echo_receiver_stats(token_).ended; }))
+    EXPECT_TRUE(test::eventually([this] { return test::echo_receiver_stats(token_).ended; }, 4s))
         << "the echo still holds the session";
 }
 

@@ -1,5 +1,7 @@
 #include "audio_rig.h"
 
+#include "eventually.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -8,7 +10,6 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace talvero::test {
@@ -70,8 +71,11 @@ SinkRecording::SinkRecording(const std::string& sink, const std::filesystem::pat
     recorder_.emplace(std::vector<std::string>{"parec", "-d", sink + ".monitor", "--rate=48000",
                           "--channels=1", "--format=s16le", "--latency-msec=10", "--raw"},
         std::filesystem::path(), file_);
-    // parec needs a moment before it captures anything.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // parec needs a moment before it captures anything: the recording
+    // starts with its first samples.
+    if (!eventually([this] { return samples_so_far() > 0; }, std::chrono::seconds(5))) {
+        throw std::runtime_error("The recorder of " + sink + " captures nothing");
+    }
 }
 
 std::size_t SinkRecording::samples_so_far() const
@@ -119,12 +123,9 @@ StereoRecording::StereoRecording(
         std::filesystem::path(), std::filesystem::path());
     const std::string recorder = stereo_recorder_node;
     // The recorder's ports appear once its node is up.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!link_ports(left_sink + ":monitor_MONO", recorder + ":input_FL")) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            throw std::runtime_error("The stereo recorder cannot be linked to " + left_sink);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!eventually([&] { return link_ports(left_sink + ":monitor_MONO", recorder + ":input_FL"); },
+            std::chrono::seconds(5))) {
+        throw std::runtime_error("The stereo recorder cannot be linked to " + left_sink);
     }
     if (!link_ports(right_sink + ":monitor_MONO", recorder + ":input_FR")) {
         throw std::runtime_error("The stereo recorder cannot be linked to " + right_sink);

@@ -1,11 +1,12 @@
 #include "process_resources.h"
 
+#include "eventually.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -65,17 +66,14 @@ int current_thread_id()
 
 bool wait_until_thread_blocks(int thread_id, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::string wchan_path = "/proc/self/task/" + std::to_string(thread_id) + "/wchan";
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream wchan(wchan_path);
-        std::string waiting_in;
-        if (std::getline(wchan, waiting_in) && waiting_in.find("futex_wait") != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return eventually(
+        [&wchan_path] {
+            std::ifstream wchan(wchan_path);
+            std::string waiting_in;
+            return std::getline(wchan, waiting_in) && waiting_in.find("futex_wait") != std::string::npos;
+        },
+        timeout);
 }
 
 void reset_peak_resident_memory()

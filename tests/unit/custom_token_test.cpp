@@ -1,4 +1,5 @@
 #include "auth/custom_token.h"
+#include "auth/openssl_handles.h"
 #include "common/exceptions.h"
 
 #include <openssl/evp.h>
@@ -9,25 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace talvero::auth::identity_connector {
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
-};
-struct BioDeleter {
-    void operator()(BIO* bio) const noexcept { BIO_free(bio); }
-};
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-
 std::string private_pem(EVP_PKEY* key)
 {
-    const std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
+    const BioHandle bio(BIO_new(BIO_s_mem()));
     PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
@@ -41,7 +29,7 @@ QByteArray from_base64url(const std::string& text)
 
 bool signature_holds(EVP_PKEY* key, const std::string& signed_text, const QByteArray& signature)
 {
-    const std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
+    const DigestContextHandle context(EVP_MD_CTX_new());
     return EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key) == 1
         && EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                static_cast<std::size_t>(signature.size()),
@@ -51,7 +39,7 @@ bool signature_holds(EVP_PKEY* key, const std::string& signed_text, const QByteA
 
 TEST(CustomToken, IsAnRs256TokenOfTheServiceAccountForOneHour)
 {
-    const Key key(EVP_RSA_gen(2048));
+    const KeyHandle key(EVP_RSA_gen(2048));
     ASSERT_TRUE(key);
     const ServiceAccountCredentials account{"signer@demo-talvero.example", private_pem(key.get())};
     const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
@@ -77,7 +65,7 @@ TEST(CustomToken, IsAnRs256TokenOfTheServiceAccountForOneHour)
 
 TEST(CustomToken, WithoutClaimsCarriesNoClaimsMember)
 {
-    const Key key(EVP_RSA_gen(2048));
+    const KeyHandle key(EVP_RSA_gen(2048));
     const std::string token = sign_custom_token({"signer@demo-talvero.example", private_pem(key.get())},
         "uid-2", std::nullopt, std::chrono::system_clock::now());
     const auto first_dot = token.find('.');

@@ -1,38 +1,29 @@
+#include "eventually.h"
 #include "platform/webrtc/dtls_warm_up.h"
+#include "platform/webrtc/gst_handles.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace talvero::webrtc {
 namespace {
 
 bool finishes(const DtlsCertificateWarmUp& warm_up)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!warm_up.finished()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return test::eventually([&warm_up] { return warm_up.finished(); }, std::chrono::seconds(20));
 }
 
 // The certificate a DTLS element of this process uses.
 std::string certificate_of_a_new_element()
 {
-    GstElement* element = gst_element_factory_make("dtlsdec", nullptr);
-    gst_object_ref_sink(element);
-    gchar* pem = nullptr;
-    g_object_get(element, "pem", &pem, nullptr);
-    std::string text = pem != nullptr ? pem : "";
-    g_free(pem);
-    gst_object_unref(element);
-    return text;
+    const GstElementHandle element = adopt_floating(gst_element_factory_make("dtlsdec", nullptr));
+    gchar* raw_pem = nullptr;
+    g_object_get(element.get(), "pem", &raw_pem, nullptr);
+    const GCharHandle pem(raw_pem);
+    return pem ? pem.get() : "";
 }
 
 TEST(DtlsCertificateWarmUp, LeavesTheCertificateThatLaterElementsShare)

@@ -1,4 +1,5 @@
 #include "auth/thread_with_return_value.h"
+#include "captured_error_output.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,10 @@ TEST(ThreadWithReturnValue, FailingTargetCallsNoCallbackAndGivesNothing)
     bool called = false;
     ThreadWithReturnValue<int> worker([]() -> int { throw std::runtime_error("boom"); },
         [&](const int&) { called = true; }, QStringLiteral("failing"));
-    testing::internal::CaptureStderr();
+    const test::CapturedErrorOutput error_output;
     worker.start();
     const std::optional<int> result = worker.join();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = error_output.text();
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(called);
     EXPECT_EQ(errors, "Exception in thread failing: boom\n");

@@ -1,5 +1,7 @@
 #include "platform/credentials/credential_store.h"
 
+#include "common/c_handle.h"
+#include "platform/credentials/glib_handles.h"
 #include "platform/credentials/utf_text.h"
 
 #include <libsecret/secret.h>
@@ -27,20 +29,8 @@ const SecretSchema& generic_credential_schema()
     return schema;
 }
 
-struct GErrorDeleter {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-struct HashTableDeleter {
-    void operator()(GHashTable* table) const noexcept { g_hash_table_unref(table); }
-};
-struct ItemListDeleter {
-    void operator()(GList* items) const noexcept { g_list_free_full(items, g_object_unref); }
-};
-struct SecretValueDeleter {
-    void operator()(SecretValue* value) const noexcept { secret_value_unref(value); }
-};
-
-using Attributes = std::unique_ptr<GHashTable, HashTableDeleter>;
+using SecretValueHandle = CHandle<SecretValue, &secret_value_unref>;
+using Attributes = CHandle<GHashTable, &g_hash_table_unref>;
 
 // The table borrows the texts; they must outlive it.
 Attributes attributes(std::initializer_list<std::pair<const char*, const std::string*>> entries)
@@ -58,7 +48,7 @@ Attributes attributes(std::initializer_list<std::pair<const char*, const std::st
 // Throws when the call that filled `error` failed.
 void check(const char* operation, GError* raw)
 {
-    const std::unique_ptr<GError, GErrorDeleter> error(raw);
+    const ErrorHandle error(raw);
     if (error) {
         throw CredentialStoreError(std::string("Secret Service ") + operation + " failed: " + error->message);
     }
@@ -71,17 +61,15 @@ public:
         const std::string target_text = to_utf8(target);
         const auto query = attributes({{target_attribute, &target_text}});
         GError* error = nullptr;
-        const std::unique_ptr<GList, ItemListDeleter> items(
-            secret_password_searchv_sync(&generic_credential_schema(), query.get(),
-                static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-                &error));
+        const ObjectList items(secret_password_searchv_sync(&generic_credential_schema(), query.get(),
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+            &error));
         check("search", error);
         if (!items) {
             return std::nullopt;
         }
         auto* item = static_cast<SecretRetrievable*>(items->data);
-        const std::unique_ptr<SecretValue, SecretValueDeleter> secret(
-            secret_retrievable_retrieve_secret_sync(item, nullptr, &error));
+        const SecretValueHandle secret(secret_retrievable_retrieve_secret_sync(item, nullptr, &error));
         check("retrieval", error);
         if (!secret) {
             throw CredentialStoreError("Secret Service retrieval failed: the item is locked");
@@ -102,7 +90,7 @@ public:
         static const char empty = 0;
         const auto* bytes
             = credential.blob.empty() ? &empty : reinterpret_cast<const char*>(credential.blob.data());
-        const std::unique_ptr<SecretValue, SecretValueDeleter> secret(
+        const SecretValueHandle secret(
             secret_value_new(bytes, static_cast<gssize>(credential.blob.size()), "application/octet-stream"));
         GError* error = nullptr;
         secret_password_storev_binary_sync(&generic_credential_schema(), fields.get(),

@@ -1,5 +1,6 @@
 #include "platform/credentials/credential_store.h"
 
+#include "common/c_handle.h"
 #include "platform/credentials/utf_text.h"
 
 #include <windows.h>
@@ -28,13 +29,8 @@ std::u16string from_wide(const wchar_t* text)
     return {view.begin(), view.end()};
 }
 
-struct LocalFreeDeleter {
-    void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
-};
-
-struct CredFreeDeleter {
-    void operator()(CREDENTIALW* credential) const noexcept { CredFree(credential); }
-};
+using LocalText = CHandle<wchar_t, &LocalFree>;
+using CredentialHandle = CHandle<CREDENTIALW, &CredFree>;
 
 std::string system_message(DWORD error)
 {
@@ -42,7 +38,7 @@ std::string system_message(DWORD error)
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-    const std::unique_ptr<wchar_t, LocalFreeDeleter> buffer(raw);
+    const LocalText buffer(raw);
     std::wstring_view text(raw, length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
         text.remove_suffix(1);
@@ -70,7 +66,7 @@ public:
             }
             fail("CredReadW", error);
         }
-        const std::unique_ptr<CREDENTIALW, CredFreeDeleter> credential(raw);
+        const CredentialHandle credential(raw);
         const auto* blob = credential->CredentialBlob;
         return GenericCredential{
             from_wide(credential->UserName), Blob(blob, blob + credential->CredentialBlobSize)};

@@ -1,6 +1,7 @@
 #include "platform/http/session.h"
 
 #include "common/exceptions.h"
+#include "platform/http/curl_handles.h"
 
 #include <curl/curl.h>
 
@@ -14,23 +15,6 @@
 namespace talvero::http {
 
 namespace {
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-};
-struct CurlTextDeleter {
-    void operator()(char* text) const noexcept { curl_free(text); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
-using ListPtr = std::unique_ptr<curl_slist, ListDeleter>;
-struct UrlDeleter {
-    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
 
 // The schemes libcurl may use at all; a scheme outside them fails before any
 // connection (file, dict, gopher and the rest).
@@ -56,7 +40,7 @@ bool is_loopback_host(std::string_view host)
 // in a build whose own hosts are all loopback.
 void refuse_unsafe_scheme(const std::string& address)
 {
-    const UrlPtr url(curl_url());
+    const UrlHandle url(curl_url());
     if (!url) {
         throw std::bad_alloc();
     }
@@ -222,7 +206,7 @@ public:
     [[nodiscard]] CURL* get() const noexcept { return easy_.get(); }
 
 private:
-    EasyPtr easy_;
+    EasyHandle easy_;
 };
 
 // Borrows a pooled handle for one request. On return the handle's options
@@ -320,7 +304,7 @@ Response Session::send(
         options.auth(request);
     }
 
-    ListPtr header_list;
+    HeaderList header_list;
     for (const auto& [name, value] : request.headers) {
         curl_slist* extended = curl_slist_append(header_list.get(), (name + ": ").append(value).c_str());
         if (extended == nullptr) {

@@ -2,6 +2,7 @@
 
 #include "common/failure_boundary.h"
 #include "platform/threads/thread_name.h"
+#include "platform/webrtc/gst_handles.h"
 
 #include <gst/gst.h>
 
@@ -19,11 +20,9 @@ constexpr const char* dtls_element = "dtlssrtpdec";
 void make_certificate()
 {
     gst_init(nullptr, nullptr);
-    GstElement* element = gst_element_factory_make(dtls_element, nullptr);
-    if (element == nullptr) {
+    if (!adopt_floating(gst_element_factory_make(dtls_element, nullptr))) {
         throw std::runtime_error("GStreamer has no DTLS-SRTP element");
     }
-    gst_object_unref(gst_object_ref_sink(element));
 }
 
 } // namespace

@@ -32,6 +32,11 @@ inline void unref_sample(GstSample* sample) noexcept
     gst_sample_unref(sample);
 }
 
+inline void unref_message(GstMessage* message) noexcept
+{
+    gst_message_unref(message);
+}
+
 template <typename T> using GstObjectHandle = CHandle<T, &unref_object<T>>;
 using GstElementHandle = GstObjectHandle<GstElement>;
 using GstPadHandle = GstObjectHandle<GstPad>;
@@ -39,10 +44,18 @@ using GObjectHandle = CHandle<GObject, &g_object_unref>;
 using GstPromiseHandle = CHandle<GstPromise, &unref_promise>;
 using GstCapsHandle = CHandle<GstCaps, &unref_caps>;
 using GstSampleHandle = CHandle<GstSample, &unref_sample>;
+using GstMessageHandle = CHandle<GstMessage, &unref_message>;
 using GstIteratorHandle = CHandle<GstIterator, &gst_iterator_free>;
 using GstSdpMessageHandle = CHandle<GstSDPMessage, &gst_sdp_message_free>;
 using SessionDescriptionHandle = CHandle<GstWebRTCSessionDescription, &gst_webrtc_session_description_free>;
 using GCharHandle = CHandle<gchar, &g_free>;
+using GErrorHandle = CHandle<GError, &g_error_free>;
+
+// Owns a newly made element (null stays null), sinking its floating reference.
+inline GstElementHandle adopt_floating(GstElement* element)
+{
+    return GstElementHandle(element != nullptr ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+}
 
 // Takes a reference of its own on an object that someone else owns.
 template <typename T> GstObjectHandle<T> share_object(T* object)

@@ -21,15 +21,14 @@ constexpr const char* transport_feedback_caps
 
 GstElementHandle parse_bin(const std::string& description)
 {
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    GError* raw_error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &raw_error);
+    const GErrorHandle error(raw_error); // on success, a recoverable warning if any
     if (bin == nullptr) {
-        std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("Cannot build the media branch: " + message);
+        throw std::runtime_error(
+            std::string("Cannot build the media branch: ") + (error ? error->message : "unknown error"));
     }
-    g_clear_error(&error); // a recoverable warning, if any
-    return GstElementHandle(GST_ELEMENT(gst_object_ref_sink(bin)));
+    return adopt_floating(bin);
 }
 
 // A buffer's memory mapped for reading while in scope.

@@ -134,7 +134,7 @@ PeerConnection::PeerConnection(PeerConnectionOptions options, QObject* parent)
     , peer_activity_(std::make_shared<PeerActivity>())
 {
     gst_init(nullptr, nullptr);
-    pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+    pipeline_ = adopt_floating(gst_pipeline_new(nullptr));
     GstElement* webrtcbin = gst_element_factory_make("webrtcbin", nullptr);
     if (webrtcbin == nullptr) {
         throw PeerConnectionError("GStreamer's webrtcbin is not installed");
@@ -156,9 +156,8 @@ PeerConnection::~PeerConnection()
 {
     close();
     relay_->detach();
-    GstBus* bus = gst_element_get_bus(pipeline_.get());
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    const GstObjectHandle<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
 }
 
 void PeerConnection::connect_signals()
@@ -183,10 +182,9 @@ void PeerConnection::connect_signals()
     connect_listener(
         webrtcbin_.get(), "pad-added", G_CALLBACK(&watch_remote_pad), ActivityListener{peer_activity_});
 
-    GstBus* bus = gst_element_get_bus(pipeline_.get());
-    gst_bus_set_sync_handler(bus, &PeerConnection::on_bus_message, new_relay_reference(relay_),
+    const GstObjectHandle<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), &PeerConnection::on_bus_message, new_relay_reference(relay_),
         &release_relay_reference<PeerConnection>);
-    gst_object_unref(bus);
 }
 
 void PeerConnection::add_audio_transceiver(TransceiverDirection direction)
@@ -334,10 +332,10 @@ void PeerConnection::on_promise_changed(GstPromise* promise, gpointer data)
         if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
             outcome.failure = "The WebRTC operation was interrupted";
         } else if (const GstStructure* reply = gst_promise_get_reply(promise); reply != nullptr) {
-            GError* error = nullptr;
-            if (gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error != nullptr) {
+            GError* raw_error = nullptr;
+            const bool failed = gst_structure_get(reply, "error", G_TYPE_ERROR, &raw_error, nullptr) != 0;
+            if (const GErrorHandle error(raw_error); failed && error) {
                 outcome.failure = error->message;
-                g_error_free(error);
             } else {
                 outcome.reply = std::shared_ptr<GstStructure>(gst_structure_copy(reply), &gst_structure_free);
             }
@@ -358,7 +356,6 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
         } else if (name == "ice-connection-state") {
             const auto state = enum_property<IceConnectionState>(webrtcbin, "ice-connection-state");
             relay->post([state](PeerConnection& connection) {
-                connection.ice_connection_state_ = state;
                 Q_EMIT connection.ice_connection_state_changed(state);
             });
         } else if (name == "ice-gathering-state") {
@@ -370,10 +367,8 @@ void PeerConnection::on_property_notify(GstElement* webrtcbin, GParamSpec* prope
             });
         } else if (name == "signaling-state") {
             const auto state = enum_property<SignalingState>(webrtcbin, "signaling-state");
-            relay->post([state](PeerConnection& connection) {
-                connection.signaling_state_ = state;
-                Q_EMIT connection.signaling_state_changed(state);
-            });
+            relay->post(
+                [state](PeerConnection& connection) { Q_EMIT connection.signaling_state_changed(state); });
         }
     });
 }
@@ -428,12 +423,11 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
         const auto relay = relay_of<PeerConnection>(data);
         // The remote stream's own source: rtpbin also times out and says BYE for
         // internal sources of ours, which must not end the remote track.
-        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        if (const GstCapsHandle caps(gst_pad_get_current_caps(pad)); caps) {
             guint ssrc = 0;
-            if (gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc) != 0) {
+            if (gst_structure_get_uint(gst_caps_get_structure(caps.get(), 0), "ssrc", &ssrc) != 0) {
                 relay->post([ssrc](PeerConnection& connection) { connection.remote_ssrc_ = ssrc; });
             }
-            gst_caps_unref(caps);
         }
         try {
             auto branch
@@ -447,9 +441,8 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
                             connection.remote_track_->end(TrackEndReason::closed_locally);
                         });
                     }});
-            GstObject* pipeline = gst_element_get_parent(webrtcbin);
-            gst_bin_add(GST_BIN(pipeline), branch.get());
-            gst_object_unref(pipeline);
+            const GstObjectHandle<GstObject> pipeline(gst_element_get_parent(webrtcbin));
+            gst_bin_add(GST_BIN(pipeline.get()), branch.get());
             gst_element_sync_state_with_parent(branch.get());
             const GstPadHandle sink(gst_element_get_static_pad(branch.get(), "sink"));
             if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
@@ -466,14 +459,13 @@ void PeerConnection::on_pad_added(GstElement* webrtcbin, GstPad* pad, gpointer d
 void PeerConnection::watch_incoming_rtcp()
 {
     const GstElementHandle rtpbin(gst_bin_get_by_name(GST_BIN(webrtcbin_.get()), "rtpbin"));
-    GObject* session = nullptr;
+    GObject* raw_session = nullptr;
     if (rtpbin) {
-        g_signal_emit_by_name(rtpbin.get(), "get-internal-session", 0U, &session);
+        g_signal_emit_by_name(rtpbin.get(), "get-internal-session", 0U, &raw_session);
     }
-    if (session != nullptr) {
-        connect_listener(
-            session, "on-receiving-rtcp", G_CALLBACK(&on_receiving_rtcp), ActivityListener{peer_activity_});
-        g_object_unref(session);
+    if (const GObjectHandle session(raw_session); session) {
+        connect_listener(session.get(), "on-receiving-rtcp", G_CALLBACK(&on_receiving_rtcp),
+            ActivityListener{peer_activity_});
     }
 }
 
@@ -518,17 +510,17 @@ void PeerConnection::on_ssrc_timeout(GstElement* /*rtpbin*/, guint /*session*/, 
 
 GstBusSyncReply PeerConnection::on_bus_message(GstBus* /*bus*/, GstMessage* message, gpointer data)
 {
+    const GstMessageHandle dropped(message); // a handler that drops a message releases it
     at_failure_boundary("The WebRTC bus handler", [message, data] {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            const auto text = QString::fromUtf8(error != nullptr ? error->message : "GStreamer error");
-            g_clear_error(&error);
+            GError* raw_error = nullptr;
+            gst_message_parse_error(message, &raw_error, nullptr);
+            const GErrorHandle error(raw_error);
+            const auto text = QString::fromUtf8(error ? error->message : "GStreamer error");
             relay_of<PeerConnection>(data)->post(
                 [text](PeerConnection& connection) { connection.report_error(text); });
         }
     });
-    gst_message_unref(message); // a handler that drops a message releases it
     return GST_BUS_DROP;
 }
 

@@ -86,9 +86,7 @@ public:
     [[nodiscard]] std::optional<SessionDescription> local_description() const;
 
     [[nodiscard]] ConnectionState connection_state() const noexcept { return connection_state_; }
-    [[nodiscard]] IceConnectionState ice_connection_state() const noexcept { return ice_connection_state_; }
     [[nodiscard]] IceGatheringState ice_gathering_state() const noexcept { return ice_gathering_state_; }
-    [[nodiscard]] SignalingState signaling_state() const noexcept { return signaling_state_; }
 
     // The entry of the send branch, for the capture's thread; null before
     // add_audio_transceiver(). It takes samples once the connection is
@@ -158,9 +156,7 @@ private:
     QTimer peer_watch_;
 
     ConnectionState connection_state_ = ConnectionState::new_;
-    IceConnectionState ice_connection_state_ = IceConnectionState::new_;
     IceGatheringState ice_gathering_state_ = IceGatheringState::new_;
-    SignalingState signaling_state_ = SignalingState::stable;
 
     std::uint64_t next_promise_id_ = 0;
     std::map<std::uint64_t, PromiseOutcome> settled_promises_;

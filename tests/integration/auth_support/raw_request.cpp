@@ -1,20 +1,14 @@
 #include "raw_request.h"
 
+#include "platform/http/curl_handles.h"
+
 #include <curl/curl.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace talvero::test {
 
 namespace {
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-};
 
 std::size_t append(char* data, std::size_t size, std::size_t count, void* user) noexcept
 {
@@ -26,9 +20,8 @@ std::size_t append(char* data, std::size_t size, std::size_t count, void* user) 
 
 std::string raw_request(const std::string& method, const std::string& url, const std::string& json_body)
 {
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<curl_slist, ListDeleter> headers(
-        curl_slist_append(nullptr, "Content-Type: application/json"));
+    const http::EasyHandle easy(curl_easy_init());
+    const http::HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
     std::string body;
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
