@@ -84,9 +84,13 @@ ChirpMatch find_chirp(std::span<const std::int16_t> samples)
     const auto pattern = decimated(chirp());
     const std::size_t segment_length = pattern.size() / segments;
 
-    // The first segment anywhere, each later one near where it belongs: the
-    // far end's jitter buffer may stretch or shrink the audio a little.
-    const auto first = best_match(received, std::span(pattern).first(segment_length), 0, received.size());
+    // The first segment anywhere that leaves room for the whole chirp (a
+    // chirp cut off by the recording's end would score its first segment
+    // alone), each later one near where it belongs: the far end's jitter
+    // buffer may stretch or shrink the audio a little.
+    const std::size_t last_start
+        = received.size() >= pattern.size() ? received.size() - pattern.size() + 1 : 0;
+    const auto first = best_match(received, std::span(pattern).first(segment_length), 0, last_start);
     double correlation_sum = first.correlation;
     for (std::size_t segment = 1; segment < segments; ++segment) {
         const auto expected = first.offset + segment * segment_length;
