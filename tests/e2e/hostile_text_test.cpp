@@ -1,15 +1,13 @@
 #include "page_driver.h"
 
 #include "application/talvero_application.h"
-#include "auth/hub.h"
-#include "auth_support/recorded_printers.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
+#include "auth_support/verified_account.h"
 #include "build_settings.h"
 #include "common/config.h"
 #include "common/json.h"
 #include "common/utils.h"
-#include "platform/http/session.h"
 #include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
 
@@ -175,12 +173,7 @@ protected:
         ASSERT_NE(window_, nullptr) << "the root page made no window";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         driver_.emplace(*window_);
-        http::Session session;
-        auth::AuthorizationHub hub(auth::IdentityTransport{session});
-        RecordedPrinters printers;
-        printers.install(hub);
-        ASSERT_TRUE(hub.register_(email_, account_password));
-        identity_emulator::verify_email(email_);
+        make_verified_account(email_);
     }
 
     void TearDown() override

@@ -4,16 +4,15 @@
 #include "application/qt_message_handler.h"
 #include "application/talvero_application.h"
 #include "audio_rig.h"
-#include "auth_support/recorded_printers.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
+#include "auth_support/verified_account.h"
 #include "build_settings.h"
 #include "chirp.h"
 #include "client/analytics_listener.h"
 #include "common/config.h"
 #include "common/utils.h"
 #include "eventually.h"
-#include "platform/http/session.h"
 #include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
 
@@ -238,17 +237,6 @@ TEST_F(Program, SignsUpVerifiesSignsInTestsTheMicrophoneConvertsAndSignsOut)
     EXPECT_EQ(pages.text_of(QStringLiteral("emailField")), email);
     EXPECT_EQ(pages.text_of(QStringLiteral("passwordField")), QString());
     EXPECT_EQ(pages.text_of(QStringLiteral("banner"), "visible"), QStringLiteral("false"));
-}
-
-// An account of this test with a verified address, made beside the program.
-void make_verified_account(const std::string& address)
-{
-    http::Session session;
-    auth::AuthorizationHub hub(auth::IdentityTransport{session});
-    RecordedPrinters printers;
-    printers.install(hub);
-    ASSERT_TRUE(hub.register_(address, account_password));
-    identity_emulator::verify_email(address);
 }
 
 // Signs in an account of this test with "Remember me" and opens the

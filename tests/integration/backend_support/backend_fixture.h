@@ -1,12 +1,11 @@
 #pragma once
 
 #include "application/talvero_application.h"
-#include "auth_support/recorded_printers.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
+#include "auth_support/verified_account.h"
 #include "backend_support/signal_sequence.h"
 #include "build_settings.h"
-#include "platform/http/session.h"
 #include "platform/tasks/task_runner.h"
 #include "temporary_folder.h"
 
@@ -73,16 +72,7 @@ protected:
         return name + '.' + std::to_string(::getpid()) + "@example.com";
     }
 
-    // A signed-up account with a verified address, made beside the backend.
-    static void verified_account(const std::string& address)
-    {
-        http::Session session;
-        auth::AuthorizationHub hub(auth::IdentityTransport{session});
-        RecordedPrinters printers;
-        printers.install(hub);
-        ASSERT_TRUE(hub.register_(address, account_password));
-        identity_emulator::verify_email(address);
-    }
+    static void verified_account(const std::string& address) { make_verified_account(address); }
 
     void sign_in()
     {
