@@ -6,13 +6,13 @@
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "auth/hub.h"
+#include "auth/thread_with_return_value.h"
 #include "client/qt_client.h"
 #include "common/exceptions.h"
 #include "common/markup.h"
 #include "common/utils.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 #include <QCoroSignal>
 
@@ -21,6 +21,11 @@
 #include <exception>
 
 namespace talvero::application {
+
+struct AccountFlows::GoogleToken {
+    std::optional<std::string> access_token;
+    std::string failure;
+};
 
 namespace {
 
@@ -526,25 +531,27 @@ void AccountFlows::start_google_flow(GoogleFlow flow)
         return;
     }
     // The worker only fetches the access token; the facade's state is
-    // written here, on this thread, when the result arrives.
-    google_worker_.reset(QThread::create([this, flow] {
-        std::optional<std::string> access_token;
-        std::string failure;
+    // written here, on this thread, when the result arrives. A failure of
+    // the browser flow is a result too, so that the page gets its answer.
+    auto fetch = [this] {
+        GoogleToken token;
         try {
-            access_token = authhub_.google_access_token();
+            token.access_token = authhub_.google_access_token();
         } catch (...) {
-            failure = text_of(std::current_exception());
+            token.failure = text_of(std::current_exception());
         }
+        return token;
+    };
+    auto hand_over = [this, flow](const GoogleToken& token) {
         QMetaObject::invokeMethod(
-            this, [this, flow, access_token, failure] { google_flow_ended(flow, access_token, failure); },
-            Qt::QueuedConnection);
-    }));
-    google_worker_->setObjectName(QStringLiteral("google-sign-in"));
+            this, [this, flow, token] { google_flow_ended(flow, token); }, Qt::QueuedConnection);
+    };
+    google_worker_ = std::make_unique<auth::ThreadWithReturnValue<GoogleToken>>(std::move(fetch),
+        std::move(hand_over), QStringLiteral("google-sign-in"), [this] { authhub_.cancel_google_sign_in(); });
     google_worker_->start();
 }
 
-void AccountFlows::google_flow_ended(
-    GoogleFlow flow, const std::optional<std::string>& access_token, const std::string& failure)
+void AccountFlows::google_flow_ended(GoogleFlow flow, const GoogleToken& token)
 {
     // The worker posted this as its last step.
     if (google_worker_) {
@@ -552,13 +559,11 @@ void AccountFlows::google_flow_ended(
         google_worker_.reset();
     }
     if (!closed_) {
-        runner_.start(
-            [this, flow, access_token, failure] { return google_token_flow(flow, access_token, failure); });
+        runner_.start([this, flow, token] { return google_token_flow(flow, token); });
     }
 }
 
-QCoro::Task<> AccountFlows::google_token_flow(
-    GoogleFlow flow, std::optional<std::string> access_token, std::string failure)
+QCoro::Task<> AccountFlows::google_token_flow(GoogleFlow flow, GoogleToken token)
 {
     const bool sign_in = flow == GoogleFlow::sign_in;
     std::optional<bool> logged;
@@ -567,23 +572,23 @@ QCoro::Task<> AccountFlows::google_token_flow(
         auto taking = take_hub();
         co_await taking;
         const HubHold hold(*this);
-        if (access_token) {
+        if (token.access_token) {
             try {
-                auto calling = on_pool([this, sign_in, token = *access_token] {
-                    return sign_in ? authhub_.login_with_google_token(token)
-                                   : authhub_.register_with_google_token(token);
+                auto calling = on_pool([this, sign_in, access_token = *token.access_token] {
+                    return sign_in ? authhub_.login_with_google_token(access_token)
+                                   : authhub_.register_with_google_token(access_token);
                 });
                 logged = co_await calling;
             } catch (const platform::CallDropped&) {
                 throw;
             } catch (...) {
-                failure = text_of(std::current_exception());
+                token.failure = text_of(std::current_exception());
             }
         }
     }
     if (!logged) {
-        const std::string text
-            = (sign_in ? "Google sign-in failed: " : "Google sign-up failed: ") + escaped_markup(failure);
+        const std::string text = (sign_in ? "Google sign-in failed: " : "Google sign-up failed: ")
+            + escaped_markup(token.failure);
         if (sign_in) {
             printers_.show_social_login_info(text);
         } else {
@@ -604,7 +609,7 @@ void AccountFlows::close()
         return;
     }
     // The program closes: the browser wait ends now instead of at its time-out.
-    authhub_.cancel_google_sign_in();
+    google_worker_->cancel();
     if (!wait_for_end(*google_worker_, "Google sign-in worker")) {
         // Still in the browser flow: the thread object is left to the process's end.
         static_cast<void>(google_worker_.release());

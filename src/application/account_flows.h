@@ -15,15 +15,14 @@
 #include <optional>
 #include <string>
 
-class QThread;
-
 namespace talvero {
 class QtClient;
 }
 
 namespace talvero::auth {
 class AuthorizationHub;
-}
+template <class Result> class ThreadWithReturnValue;
+} // namespace talvero::auth
 
 namespace talvero::platform {
 class TaskRunner;
@@ -119,6 +118,8 @@ Q_SIGNALS:
 
 private:
     enum class GoogleFlow { sign_in, sign_up };
+    // What the browser flow left: the access token, or the failure's text.
+    struct GoogleToken;
     class BusyScope;
     class HubHold;
 
@@ -143,15 +144,13 @@ private:
     QCoro::Task<> logout_flow();
     QCoro::Task<> delete_user_flow();
     QCoro::Task<> refresh_flow();
-    QCoro::Task<> google_token_flow(
-        GoogleFlow flow, std::optional<std::string> access_token, std::string failure);
+    QCoro::Task<> google_token_flow(GoogleFlow flow, GoogleToken token);
     void show_deletion_failure(const std::exception_ptr& failure);
     void report_refresh_failure(const std::exception_ptr& failure) noexcept;
     [[nodiscard]] static std::chrono::seconds refresh_retry_after(int failures_in_a_row) noexcept;
 
     void start_google_flow(GoogleFlow flow);
-    void google_flow_ended(
-        GoogleFlow flow, const std::optional<std::string>& access_token, const std::string& failure);
+    void google_flow_ended(GoogleFlow flow, const GoogleToken& token);
     // The set-up; a failure that the guard does not know is shown too, so
     // that the page always gets its answer.
     QCoro::Task<bool> run_start_settings();
@@ -173,7 +172,7 @@ private:
     bool closed_ = false;
     std::optional<int> expires_in_;
     std::optional<QString> username_;
-    std::unique_ptr<QThread> google_worker_;
+    std::unique_ptr<auth::ThreadWithReturnValue<GoogleToken>> google_worker_;
 };
 
 } // namespace talvero::application

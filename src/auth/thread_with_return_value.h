@@ -37,14 +37,8 @@ public:
 
     ~ThreadWithReturnValue() override
     {
-        if (cancel_ && isRunning()) {
-            try {
-                cancel_();
-            } catch (const std::exception& error) {
-                report(error.what());
-            } catch (...) {
-                report("unknown failure");
-            }
+        if (isRunning()) {
+            cancel();
         }
         wait();
     }
@@ -52,6 +46,22 @@ public:
     ThreadWithReturnValue& operator=(const ThreadWithReturnValue&) = delete;
     ThreadWithReturnValue(ThreadWithReturnValue&&) = delete;
     ThreadWithReturnValue& operator=(ThreadWithReturnValue&&) = delete;
+
+    // Calls the cancel, when one was given; for an owner that gives up on
+    // the target and then waits for the thread with a bound of its own.
+    void cancel() noexcept
+    {
+        if (!cancel_) {
+            return;
+        }
+        try {
+            cancel_();
+        } catch (const std::exception& error) {
+            report(error.what());
+        } catch (...) {
+            report("unknown failure");
+        }
+    }
 
     // Waits for the thread without a time-out; the target's result, or no
     // value when it failed.

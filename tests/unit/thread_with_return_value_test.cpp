@@ -84,5 +84,36 @@ TEST(ThreadWithReturnValue, DestroyedWhileRunningCallsCancelFirst)
     EXPECT_EQ(cancels, 1);
 }
 
+// An owner that gives up on the target cancels it and still joins it.
+TEST(ThreadWithReturnValue, CancelEndsABlockingTargetThatStillReturns)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> cancelled{false};
+    ThreadWithReturnValue<int> worker(
+        [&] {
+            started = true;
+            started.notify_all();
+            cancelled.wait(false);
+            return 3;
+        },
+        std::nullopt, QStringLiteral("cancelled"),
+        [&] {
+            cancelled = true;
+            cancelled.notify_all();
+        });
+    worker.start();
+    started.wait(false);
+    worker.cancel();
+    EXPECT_EQ(worker.join(), 3);
+}
+
+TEST(ThreadWithReturnValue, CancelWithoutOneGivenDoesNothing)
+{
+    ThreadWithReturnValue<int> worker([] { return 4; }, std::nullopt, QStringLiteral("plain"));
+    worker.cancel();
+    worker.start();
+    EXPECT_EQ(worker.join(), 4);
+}
+
 } // namespace
 } // namespace talvero::auth
