@@ -293,9 +293,4 @@ std::optional<int> WebRTCCLient::out_blocksize() const
     return out_blocksize_;
 }
 
-std::size_t WebRTCCLient::pending_sample_count() const
-{
-    return cur_out_buffer_.pending();
-}
-
 } // namespace talvero

@@ -104,7 +104,6 @@ public:
     [[nodiscard]] std::optional<int> in_samplerate() const;
     [[nodiscard]] std::optional<int> out_samplerate() const;
     [[nodiscard]] std::optional<int> out_blocksize() const;
-    [[nodiscard]] std::size_t pending_sample_count() const;
 
 private:
     // The session's side, on the worker thread.
