@@ -20,8 +20,8 @@ ApplicationWindow {
            | Qt.CustomizeWindowHint
 
     Material.theme: Material.Light
-    Material.accent: Material.LightBlue
-    font.family: "Roboto"
+    Material.accent: Theme.accent
+    font.family: Theme.fontFamily
 
     onClosing: backend.close()
 
