@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Sign-up page. The buttons follow the consent box and the fields in a state
@@ -223,20 +222,13 @@ Page {
             font.pixelSize: Theme.smallTextSize
         }
 
-        RoundButton {
+        GoogleButton {
             id: googleButton
 
             objectName: "googleButton"
             Layout.fillWidth: true
             text: qsTr("Sign up with Google")
-            font.pixelSize: Theme.textSize
-            font.capitalization: Font.MixedCase
-            icon.source: "qrc:/images/logo_google.svg"
-            icon.width: 22
-            icon.height: 22
             icon.color: enabled ? "transparent" : Theme.disabledLogo
-            Material.background: Theme.plainButton
-            Material.foreground: Theme.mutedText
             onClicked: backend.check_sign_up_google()
         }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Sign-in page, the root of the stack.
@@ -191,18 +190,10 @@ Page {
             font.pixelSize: Theme.smallTextSize
         }
 
-        RoundButton {
+        GoogleButton {
             objectName: "googleButton"
             Layout.fillWidth: true
             text: qsTr(" Log in with Google")
-            font.pixelSize: Theme.textSize
-            font.capitalization: Font.MixedCase
-            icon.source: "qrc:/images/logo_google.svg"
-            icon.width: 22
-            icon.height: 22
-            icon.color: "transparent"
-            Material.background: Theme.plainButton
-            Material.foreground: Theme.mutedText
             enabled: !backend.busy
             onClicked: backend.check_login_google()
         }
