@@ -136,7 +136,7 @@ int run(int rounds)
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("backend"), &backend);
     engine.rootContext()->setContextProperty(QStringLiteral("user_credentials"), &backend.user_credentials());
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Stackview.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")));
     auto* window = engine.rootObjects().isEmpty()
         ? nullptr
         : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

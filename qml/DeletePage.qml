@@ -26,18 +26,8 @@ Page {
 
     StackView.onActivated: banner.visible = false
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
@@ -46,48 +36,43 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
-        height: 150 + (banner.visible ? banner.implicitHeight + 16 : 0)
+        anchors.leftMargin: Theme.panelMargin
+        anchors.rightMargin: Theme.panelMargin
+        height: 150 + (banner.visible ? banner.implicitHeight + Theme.spacingWide : 0)
         radius: 10
-        color: "#f7f7f7"
+        color: Theme.panel
 
         ColumnLayout {
             anchors.centerIn: parent
-            spacing: 16
+            spacing: Theme.spacingWide
 
             Label {
                 objectName: "question"
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Do you want to delete your account?")
                 textFormat: Text.RichText
-                font.pixelSize: 14
+                font.pixelSize: Theme.textSize
             }
 
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 16
+                spacing: Theme.spacingWide
 
                 RoundButton {
                     objectName: "yesButton"
                     text: qsTr("        Yes        ")
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.textSize
                     font.bold: true
                     font.capitalization: Font.MixedCase
-                    Material.background: "#FFFFFF"
-                    Material.foreground: Material.color(Material.Red)
+                    Material.background: Theme.plainButton
+                    Material.foreground: Material.color(Theme.danger)
                     enabled: !backend.busy
                     onClicked: backend.delete_user()
                 }
 
-                RoundButton {
+                PrimaryButton {
                     objectName: "noButton"
                     text: qsTr("         No         ")
-                    font.pixelSize: 14
-                    font.bold: true
-                    font.capitalization: Font.MixedCase
-                    Material.background: Material.LightBlue
-                    Material.foreground: "white"
                     onClicked: page.back()
                 }
             }
@@ -99,21 +84,12 @@ Page {
                 visible: running
             }
 
-            Label {
+            ErrorBanner {
                 id: banner
 
                 objectName: "banner"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: page.width - 40
-                visible: false
-                textFormat: Text.RichText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 12
-                padding: 4
-                background: Rectangle {
-                    color: "#ffffae"
-                }
             }
         }
     }

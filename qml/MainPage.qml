@@ -37,7 +37,7 @@ Page {
             PropertyChanges {
                 mainButton.checked: true
                 mainButton.text: qsTr("Stop")
-                mainButton.Material.background: Material.Red
+                mainButton.Material.background: Theme.danger
                 statusLabel.text: qsTr("Listening...")
             }
         },
@@ -51,14 +51,6 @@ Page {
         }
     ]
 
-    function indexOfKey(records, key) {
-        for (let i = 0; i < records.length; ++i) {
-            if (records[i].key === key)
-                return i;
-        }
-        return -1;
-    }
-
     function showVolume(shown) {
         volumeLabel.visible = shown;
         volumeSlider.visible = shown;
@@ -67,7 +59,7 @@ Page {
     StackView.onActivated: showVolume(backend.hear_myself)
 
     Component.onCompleted: {
-        speechBox.currentIndex = indexOfKey(speechBox.model, backend.conversion_type);
+        speechBox.currentIndex = speechBox.indexOfValue(backend.conversion_type);
         hearMyselfBox.checked = backend.hear_myself;
     }
 
@@ -109,12 +101,12 @@ Page {
         anchors.topMargin: 6
         enabled: page.controlsEnabled
         text: qsTr(" Log out")
-        font.pixelSize: 14
+        font.pixelSize: Theme.textSize
         font.capitalization: Font.MixedCase
         icon.source: "qrc:/images/logout.svg"
         icon.width: 17
         icon.height: 17
-        icon.color: enabled ? "#0e0e0e" : "#9f9f9f"
+        icon.color: enabled ? Theme.icon : Theme.disabledIcon
         onClicked: {
             backend.logout();
             page.loggedOut();
@@ -130,10 +122,10 @@ Page {
         anchors.topMargin: 66
         text: qsTr("Ready to start")
         textFormat: Text.RichText
-        font.pixelSize: 18
+        font.pixelSize: Theme.largeTextSize
     }
 
-    Label {
+    ErrorBanner {
         id: banner
 
         objectName: "banner"
@@ -141,16 +133,7 @@ Page {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.topMargin: 58
-        visible: false
         text: qsTr("There is no user record corresponding to this identifier")
-        textFormat: Text.RichText
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 12
-        padding: 4
-        background: Rectangle {
-            color: "#ffffae"
-        }
     }
 
     BusyIndicator {
@@ -164,7 +147,7 @@ Page {
         visible: false
     }
 
-    RoundButton {
+    PrimaryButton {
         id: mainButton
 
         objectName: "mainButton"
@@ -174,11 +157,7 @@ Page {
         height: 150
         checkable: true
         text: qsTr("Start")
-        font.pixelSize: 18
-        font.bold: true
-        font.capitalization: Font.MixedCase
-        Material.background: Material.LightBlue
-        Material.foreground: "white"
+        font.pixelSize: Theme.largeTextSize
         onClicked: {
             if (page.state === "on") {
                 page.state = "off";
@@ -197,7 +176,7 @@ Page {
         anchors.topMargin: 14
         text: qsTr("Speech pattern: ")
         textFormat: Text.RichText
-        font.pixelSize: 14
+        font.pixelSize: Theme.textSize
     }
 
     ComboBox {
@@ -215,20 +194,10 @@ Page {
         model: backend.engine_list
         textRole: "label"
         valueRole: "key"
-        // Labels come from the service: shown as plain text.
-        delegate: ItemDelegate {
-            id: speechItem
-
+        delegate: PlainDelegate {
             required property var modelData
 
-            width: ListView.view ? ListView.view.width : implicitWidth
-            highlighted: ListView.isCurrentItem
-            contentItem: Label {
-                text: speechItem.modelData.label
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-            }
+            label: modelData.label
         }
         onActivated: backend.conversion_type = currentValue
     }
@@ -242,7 +211,7 @@ Page {
         anchors.leftMargin: 16
         text: qsTr("Volume: ")
         textFormat: Text.RichText
-        font.pixelSize: 12
+        font.pixelSize: Theme.smallTextSize
     }
 
     Slider {
@@ -269,7 +238,7 @@ Page {
         anchors.bottomMargin: 4
         enabled: page.controlsEnabled
         text: qsTr("Hear myself")
-        font.pixelSize: 14
+        font.pixelSize: Theme.textSize
         onToggled: {
             backend.hear_myself = checked;
             page.showVolume(checked);
@@ -286,7 +255,7 @@ Page {
         icon.source: "qrc:/images/settings.svg"
         icon.width: 25
         icon.height: 25
-        icon.color: enabled ? "#0e0e0e" : "#9f9f9f"
+        icon.color: enabled ? Theme.icon : Theme.disabledIcon
         ToolTip.text: qsTr("Settings")
         ToolTip.delay: 2000
         ToolTip.visible: hovered

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Confirmation that the reset link is on its way.
@@ -12,18 +11,8 @@ Page {
 
     objectName: "reset_done_page"
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
@@ -31,18 +20,14 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 2
+        anchors.leftMargin: Theme.pageMargin
+        anchors.rightMargin: Theme.pageMargin
+        spacing: Theme.spacingTight
 
-        Label {
+        Heading {
             objectName: "heading"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Theme.spacingLarge
             text: qsTr("Reset password")
-            textFormat: Text.RichText
-            font.pixelSize: 18
-            font.bold: true
         }
 
         Repeater {
@@ -58,20 +43,15 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: modelData
                 textFormat: Text.RichText
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallTextSize
             }
         }
 
-        RoundButton {
+        PrimaryButton {
             objectName: "returnButton"
             Layout.fillWidth: true
-            Layout.topMargin: 12
+            Layout.topMargin: Theme.spacingLarge
             text: qsTr("Return to log in")
-            font.pixelSize: 14
-            font.bold: true
-            font.capitalization: Font.MixedCase
-            Material.background: Material.LightBlue
-            Material.foreground: "white"
             onClicked: page.returnToLogIn()
         }
     }

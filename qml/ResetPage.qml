@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Password-reset request page.
@@ -42,18 +41,8 @@ Page {
         }
     }
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
@@ -61,17 +50,13 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 12
+        anchors.leftMargin: Theme.pageMargin
+        anchors.rightMargin: Theme.pageMargin
+        spacing: Theme.spacingLarge
 
-        Label {
+        Heading {
             objectName: "heading"
-            Layout.alignment: Qt.AlignHCenter
             text: qsTr("Reset password")
-            textFormat: Text.RichText
-            font.pixelSize: 18
-            font.bold: true
         }
 
         Label {
@@ -80,7 +65,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Enter your user account's verified e-mail ")
             textFormat: Text.RichText
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
         Label {
@@ -90,29 +75,22 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("address and we will send you a password reset link.")
             textFormat: Text.RichText
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
-        TextField {
+        FormField {
             id: emailField
 
             objectName: "emailField"
-            Layout.fillWidth: true
             placeholderText: qsTr("  E-mail")
-            color: page.fieldInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldInError
             onTextEdited: page.state = "success"
         }
 
-        RoundButton {
+        PrimaryButton {
             objectName: "resetButton"
             Layout.fillWidth: true
             text: qsTr("Reset password")
-            font.pixelSize: 14
-            font.bold: true
-            font.capitalization: Font.MixedCase
-            Material.background: Material.LightBlue
-            Material.foreground: "white"
             enabled: !backend.busy
             onClicked: backend.reset_password(emailField.text)
         }
@@ -124,21 +102,12 @@ Page {
             visible: running
         }
 
-        Label {
+        ErrorBanner {
             id: banner
 
             objectName: "banner"
             Layout.fillWidth: true
-            visible: false
             text: qsTr("The e-mail and/or password are incorrect.")
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 12
-            padding: 4
-            background: Rectangle {
-                color: "#ffffae"
-            }
         }
     }
 }

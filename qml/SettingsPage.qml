@@ -25,21 +25,13 @@ Page {
             PropertyChanges {
                 testButton.checked: true
                 testButton.text: qsTr("Stop test")
-                testButton.Material.background: Material.Red
+                testButton.Material.background: Theme.danger
             }
         }
     ]
 
-    function indexOfKey(records, key) {
-        for (let i = 0; i < records.length; ++i) {
-            if (records[i].key === key)
-                return i;
-        }
-        return -1;
-    }
-
     function selectVoice(key) {
-        voiceBox.currentIndex = indexOfKey(voiceBox.model, key);
+        voiceBox.currentIndex = voiceBox.indexOfValue(key);
     }
 
     Component.onCompleted: {
@@ -67,23 +59,6 @@ Page {
         }
     }
 
-    // Device names come from the audio library and voice labels from the
-    // service: the lists show them as plain text.
-    component PlainDelegate: ItemDelegate {
-        id: plainItem
-
-        property string label
-
-        width: ListView.view ? ListView.view.width : implicitWidth
-        highlighted: ListView.isCurrentItem
-        contentItem: Label {
-            text: plainItem.label
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
-        }
-    }
-
     // A device box: a long name is elided in the closed box, and its tooltip
     // shows it whole.
     component DeviceBox: ComboBox {
@@ -95,7 +70,7 @@ Page {
 
         Layout.fillWidth: true
         hoverEnabled: true
-        font.pixelSize: 12
+        font.pixelSize: Theme.smallTextSize
         delegate: Component {
             PlainDelegate {
                 required property string modelData
@@ -120,43 +95,33 @@ Page {
 
     component GroupPanel: Rectangle {
         radius: 8
-        color: "#f7f7f7"
+        color: Theme.panel
     }
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
         enabled: !page.testRunning
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
-        anchors.topMargin: 44
-        anchors.bottomMargin: 8
-        spacing: 8
+        anchors.leftMargin: Theme.panelMargin
+        anchors.rightMargin: Theme.panelMargin
+        anchors.topMargin: Theme.belowBackButton
+        anchors.bottomMargin: Theme.bottomMargin
+        spacing: Theme.spacing
 
         GroupPanel {
             objectName: "audioGroup"
             Layout.fillWidth: true
-            Layout.preferredHeight: audioColumn.implicitHeight + 16
+            Layout.preferredHeight: audioColumn.implicitHeight + 2 * Theme.spacing
 
             GridLayout {
                 id: audioColumn
 
                 anchors.fill: parent
-                anchors.margins: 8
+                anchors.margins: Theme.spacing
                 columns: 2
                 columnSpacing: 6
                 rowSpacing: 0
@@ -166,7 +131,7 @@ Page {
                     Layout.columnSpan: 2
                     text: qsTr("Audio settings")
                     textFormat: Text.RichText
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.textSize
                     font.bold: true
                 }
 
@@ -174,7 +139,7 @@ Page {
                     objectName: "inputLabel"
                     text: qsTr("Input device: ")
                     textFormat: Text.RichText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                 }
                 DeviceBox {
                     id: inputBox
@@ -192,7 +157,7 @@ Page {
                     objectName: "levelLabel"
                     text: qsTr("Input level:")
                     textFormat: Text.RichText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                 }
                 ProgressBar {
                     id: levelBar
@@ -209,7 +174,7 @@ Page {
                     Layout.topMargin: 6
                     text: qsTr("Output device: ")
                     textFormat: Text.RichText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                 }
                 DeviceBox {
                     id: outputBox
@@ -224,7 +189,7 @@ Page {
                     }
                 }
 
-                RoundButton {
+                PrimaryButton {
                     id: testButton
 
                     objectName: "testButton"
@@ -234,11 +199,6 @@ Page {
                     rightPadding: 20
                     checkable: true
                     text: qsTr("Test microphone")
-                    font.pixelSize: 14
-                    font.bold: true
-                    font.capitalization: Font.MixedCase
-                    Material.background: Material.LightBlue
-                    Material.foreground: "white"
                     onClicked: {
                         if (page.testRunning) {
                             page.state = "on";
@@ -255,13 +215,13 @@ Page {
         GroupPanel {
             objectName: "voiceGroup"
             Layout.fillWidth: true
-            Layout.preferredHeight: voiceColumn.implicitHeight + 16
+            Layout.preferredHeight: voiceColumn.implicitHeight + 2 * Theme.spacing
 
             GridLayout {
                 id: voiceColumn
 
                 anchors.fill: parent
-                anchors.margins: 8
+                anchors.margins: Theme.spacing
                 columns: 3
                 columnSpacing: 6
                 rowSpacing: 0
@@ -271,7 +231,7 @@ Page {
                     Layout.columnSpan: 3
                     text: qsTr("Voice settings")
                     textFormat: Text.RichText
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.textSize
                     font.bold: true
                 }
 
@@ -279,7 +239,7 @@ Page {
                     objectName: "languageLabel"
                     text: qsTr("Language:")
                     textFormat: Text.RichText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                 }
                 RowLayout {
                     Layout.columnSpan: 2
@@ -290,7 +250,7 @@ Page {
 
                         objectName: "englishButton"
                         text: qsTr("English")
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallTextSize
                         onClicked: {
                             banner.visible = false;
                             backend.language = "english";
@@ -301,7 +261,7 @@ Page {
 
                         objectName: "multilingualButton"
                         text: qsTr("Multilingual")
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallTextSize
                         onClicked: {
                             banner.visible = false;
                             backend.language = "multi_language";
@@ -313,7 +273,7 @@ Page {
                     objectName: "voiceLabel"
                     text: qsTr("Voice:")
                     textFormat: Text.RichText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                 }
                 ComboBox {
                     id: voiceBox
@@ -323,7 +283,7 @@ Page {
                     model: backend.voice_list
                     textRole: "label"
                     valueRole: "key"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallTextSize
                     delegate: PlainDelegate {
                         required property var modelData
 
@@ -342,7 +302,7 @@ Page {
                     icon.source: "qrc:/images/speaker.svg"
                     icon.width: 20
                     icon.height: 20
-                    icon.color: "#0e0e0e"
+                    icon.color: Theme.icon
                     ToolTip.text: qsTr("Listen")
                     ToolTip.delay: 2000
                     ToolTip.visible: hovered
@@ -351,40 +311,23 @@ Page {
             }
         }
 
-        Label {
+        ErrorBanner {
             id: banner
 
             objectName: "banner"
             Layout.fillWidth: true
-            visible: false
             text: qsTr("There is no user record corresponding to this identifier")
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 12
-            padding: 4
-            background: Rectangle {
-                color: "#ffffae"
-            }
         }
 
         Item {
             Layout.fillHeight: true
         }
 
-        Label {
+        LinkLabel {
             objectName: "deleteLink"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Delete account ")
-            textFormat: Text.RichText
-            color: "#0078d7"
-            font.pixelSize: 14
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: page.deleteRequested()
-            }
+            onClicked: page.deleteRequested()
         }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Sign-up page. The buttons follow the consent box and the fields in a state
@@ -93,70 +92,50 @@ Page {
         }
     }
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 30
-        anchors.rightMargin: 30
-        anchors.topMargin: 44
-        anchors.bottomMargin: 8
-        spacing: 2
+        anchors.leftMargin: Theme.formMargin
+        anchors.rightMargin: Theme.formMargin
+        anchors.topMargin: Theme.belowBackButton
+        anchors.bottomMargin: Theme.bottomMargin
+        spacing: Theme.spacingTight
 
-        Label {
+        Heading {
             objectName: "heading"
-            Layout.alignment: Qt.AlignHCenter
             text: qsTr("Sign up")
-            textFormat: Text.RichText
-            font.pixelSize: 18
-            font.bold: true
         }
 
-        TextField {
+        FormField {
             id: emailField
 
             objectName: "emailField"
-            Layout.fillWidth: true
             placeholderText: qsTr("E-mail")
-            color: page.fieldsInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldsInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldsInError
             onTextEdited: page.state = "success"
         }
 
-        TextField {
+        FormField {
             id: passwordField
 
             objectName: "passwordField"
-            Layout.fillWidth: true
             placeholderText: qsTr("Password")
             echoMode: TextInput.Password
-            color: page.fieldsInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldsInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldsInError
             onTextEdited: page.state = "success"
         }
 
-        TextField {
+        FormField {
             id: confirmField
 
             objectName: "confirmField"
-            Layout.fillWidth: true
             placeholderText: qsTr("Confirm password")
             echoMode: TextInput.Password
-            color: page.fieldsInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldsInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldsInError
             onTextEdited: page.state = "success"
         }
 
@@ -173,7 +152,7 @@ Page {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Theme.spacingTight
 
                 RowLayout {
                     spacing: 0
@@ -183,57 +162,38 @@ Page {
                         text: qsTr("I agree to the ")
                         // Plain text keeps the blank at its edge.
                         textFormat: Text.PlainText
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallTextSize
                     }
-                    Label {
+                    LinkLabel {
                         objectName: "termsLink"
                         text: qsTr("Terms and Conditions")
-                        textFormat: Text.RichText
-                        color: "#0078d7"
-                        font.pixelSize: 12
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: Qt.openUrlExternally(page.termsUrl)
-                        }
+                        font.pixelSize: Theme.smallTextSize
+                        onClicked: Qt.openUrlExternally(page.termsUrl)
                     }
                     Label {
                         objectName: "consentAndLabel"
                         text: qsTr(" and")
                         // Plain text keeps the blank at its edge.
                         textFormat: Text.PlainText
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallTextSize
                     }
                 }
 
-                Label {
+                LinkLabel {
                     objectName: "privacyLink"
                     text: qsTr("Privacy Policy")
-                    textFormat: Text.RichText
-                    color: "#0078d7"
-                    font.pixelSize: 12
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(page.privacyUrl)
-                    }
+                    font.pixelSize: Theme.smallTextSize
+                    onClicked: Qt.openUrlExternally(page.privacyUrl)
                 }
             }
         }
 
-        RoundButton {
+        PrimaryButton {
             id: signUpButton
 
             objectName: "signUpButton"
             Layout.fillWidth: true
             text: qsTr("Sign up")
-            font.pixelSize: 14
-            font.bold: true
-            font.capitalization: Font.MixedCase
-            Material.background: Material.LightBlue
-            Material.foreground: "white"
             onClicked: backend.check_sign_up(emailField.text, passwordField.text, confirmField.text)
         }
 
@@ -244,21 +204,12 @@ Page {
             visible: running
         }
 
-        Label {
+        ErrorBanner {
             id: banner
 
             objectName: "banner"
             Layout.fillWidth: true
-            visible: false
             text: qsTr("There is no user record corresponding to this identifier")
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 12
-            padding: 4
-            background: Rectangle {
-                color: "#ffffae"
-            }
         }
 
         Label {
@@ -268,23 +219,16 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("or")
             textFormat: Text.RichText
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
-        RoundButton {
+        GoogleButton {
             id: googleButton
 
             objectName: "googleButton"
             Layout.fillWidth: true
             text: qsTr("Sign up with Google")
-            font.pixelSize: 14
-            font.capitalization: Font.MixedCase
-            icon.source: "qrc:/images/logo_google.svg"
-            icon.width: 22
-            icon.height: 22
-            icon.color: enabled ? "transparent" : "#8c8c8c"
-            Material.background: "#FFFFFF"
-            Material.foreground: "#757575"
+            icon.color: enabled ? "transparent" : Theme.disabledLogo
             onClicked: backend.check_sign_up_google()
         }
 
@@ -301,20 +245,12 @@ Page {
                 text: qsTr("Already have an account? ")
                 // Plain text keeps the blank at its edge.
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Theme.textSize
             }
-            Label {
+            LinkLabel {
                 objectName: "logInLink"
                 text: qsTr("Log in")
-                textFormat: Text.RichText
-                color: "#0078d7"
-                font.pixelSize: 14
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: page.back()
-                }
+                onClicked: page.back()
             }
         }
 
@@ -322,8 +258,8 @@ Page {
             objectName: "versionLabel"
             Layout.alignment: Qt.AlignHCenter
             text: backend.version
-            font.pixelSize: 12
-            color: "#757575"
+            font.pixelSize: Theme.smallTextSize
+            color: Theme.mutedText
         }
     }
 }

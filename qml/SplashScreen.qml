@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Sign-in page, the root of the stack.
@@ -95,11 +94,11 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 30
-        anchors.rightMargin: 30
+        anchors.leftMargin: Theme.formMargin
+        anchors.rightMargin: Theme.formMargin
         anchors.topMargin: 20
-        anchors.bottomMargin: 8
-        spacing: 4
+        anchors.bottomMargin: Theme.bottomMargin
+        spacing: Theme.spacingSmall
 
         Image {
             objectName: "logo"
@@ -110,36 +109,28 @@ Page {
             fillMode: Image.PreserveAspectFit
         }
 
-        Label {
+        Heading {
             objectName: "heading"
-            Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             text: qsTr("Log in")
-            textFormat: Text.RichText
-            font.pixelSize: 18
-            font.bold: true
         }
 
-        TextField {
+        FormField {
             id: emailField
 
             objectName: "emailField"
-            Layout.fillWidth: true
             placeholderText: qsTr("E-mail")
-            color: page.fieldsInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldsInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldsInError
             onTextEdited: page.state = "success"
         }
 
-        TextField {
+        FormField {
             id: passwordField
 
             objectName: "passwordField"
-            Layout.fillWidth: true
             placeholderText: qsTr("Password")
             echoMode: TextInput.Password
-            color: page.fieldsInError ? Material.color(Material.Pink) : Material.foreground
-            Material.accent: page.fieldsInError ? Material.Pink : Material.LightBlue
+            inError: page.fieldsInError
             onTextEdited: page.state = "success"
         }
 
@@ -152,36 +143,24 @@ Page {
                 objectName: "rememberBox"
                 Layout.leftMargin: -8
                 text: qsTr("Remember me")
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallTextSize
                 onToggled: backend.save_password = checked
             }
 
-            Label {
+            LinkLabel {
                 objectName: "forgotLink"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
                 text: qsTr("Forgot your password?")
-                textFormat: Text.RichText
-                color: "#0078d7"
-                font.pixelSize: 12
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: page.resetRequested()
-                }
+                font.pixelSize: Theme.smallTextSize
+                onClicked: page.resetRequested()
             }
         }
 
-        RoundButton {
+        PrimaryButton {
             objectName: "loginButton"
             Layout.fillWidth: true
             text: qsTr("Log in")
-            font.pixelSize: 14
-            font.bold: true
-            font.capitalization: Font.MixedCase
-            Material.background: Material.LightBlue
-            Material.foreground: "white"
             enabled: !backend.busy
             onClicked: backend.check_login(emailField.text, passwordField.text)
         }
@@ -193,21 +172,12 @@ Page {
             visible: running
         }
 
-        Label {
+        ErrorBanner {
             id: banner
 
             objectName: "banner"
             Layout.fillWidth: true
-            visible: false
             text: qsTr("The e-mail and/or password are incorrect.")
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 12
-            padding: 4
-            background: Rectangle {
-                color: "#ffffae"
-            }
         }
 
         Label {
@@ -217,21 +187,13 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("or")
             textFormat: Text.RichText
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
-        RoundButton {
+        GoogleButton {
             objectName: "googleButton"
             Layout.fillWidth: true
             text: qsTr(" Log in with Google")
-            font.pixelSize: 14
-            font.capitalization: Font.MixedCase
-            icon.source: "qrc:/images/logo_google.svg"
-            icon.width: 22
-            icon.height: 22
-            icon.color: "transparent"
-            Material.background: "#FFFFFF"
-            Material.foreground: "#757575"
             enabled: !backend.busy
             onClicked: backend.check_login_google()
         }
@@ -249,20 +211,12 @@ Page {
                 text: qsTr("Don't have an account? ")
                 // Plain text keeps the blank at its edge.
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Theme.textSize
             }
-            Label {
+            LinkLabel {
                 objectName: "signUpLink"
                 text: qsTr("Sign up")
-                textFormat: Text.RichText
-                color: "#0078d7"
-                font.pixelSize: 14
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: page.signUpRequested()
-                }
+                onClicked: page.signUpRequested()
             }
         }
 
@@ -270,8 +224,8 @@ Page {
             objectName: "versionLabel"
             Layout.alignment: Qt.AlignHCenter
             text: backend.version
-            font.pixelSize: 12
-            color: "#757575"
+            font.pixelSize: Theme.smallTextSize
+            color: Theme.mutedText
         }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "qrc:qml"
 
 // The one window: a fixed-size page stack. Pages ask for their moves through
 // signals, so that every move on the stack is decided here.
@@ -21,8 +20,8 @@ ApplicationWindow {
            | Qt.CustomizeWindowHint
 
     Material.theme: Material.Light
-    Material.accent: Material.LightBlue
-    font.family: "Roboto"
+    Material.accent: Theme.accent
+    font.family: Theme.fontFamily
 
     onClosing: backend.close()
 
@@ -30,7 +29,7 @@ ApplicationWindow {
     // `handlers`. A page is compiled when it is first pushed: naming every
     // page's type here would compile them all before the window shows.
     function pushPage(file, handlers, properties) {
-        const page = mystackview.push(Qt.resolvedUrl("qrc:/qml/" + file), properties || {});
+        const page = mystackview.push(Qt.resolvedUrl(file), properties || {});
         for (const signalName in handlers)
             page[signalName].connect(handlers[signalName]);
         return page;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // E-mail verification page: a five-minute countdown that asks the backend
@@ -58,18 +57,8 @@ Page {
         }
     }
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 4
-        text: qsTr("Back")
-        font.pixelSize: 14
-        font.capitalization: Font.MixedCase
-        icon.source: "qrc:/images/arrow-back.svg"
-        icon.width: 20
-        icon.height: 20
-        icon.color: "#0e0e0e"
         onClicked: page.back()
     }
 
@@ -77,17 +66,13 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 12
+        anchors.leftMargin: Theme.pageMargin
+        anchors.rightMargin: Theme.pageMargin
+        spacing: Theme.spacingLarge
 
-        Label {
+        Heading {
             objectName: "heading"
-            Layout.alignment: Qt.AlignHCenter
             text: qsTr("Verify your e-mail")
-            textFormat: Text.RichText
-            font.pixelSize: 18
-            font.bold: true
         }
 
         Label {
@@ -96,7 +81,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Please click on the verification link that has been")
             textFormat: Text.RichText
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
         Label {
@@ -107,10 +92,10 @@ Page {
             text: qsTr("sent to") + " <b>" + page.escaped(page.username) + "</b>"
             textFormat: Text.RichText
             wrapMode: Text.Wrap
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallTextSize
         }
 
-        RoundButton {
+        PrimaryButton {
             id: resendButton
 
             objectName: "resendButton"
@@ -118,11 +103,6 @@ Page {
             state: "disabled"
             enabled: false
             text: qsTr("Resend e-mail in ") + page.minutesAndSeconds(page.remaining)
-            font.pixelSize: 14
-            font.bold: true
-            font.capitalization: Font.MixedCase
-            Material.background: Material.LightBlue
-            Material.foreground: "white"
             states: [
                 State {
                     name: "disabled"

@@ -11,7 +11,7 @@ namespace talvero::application {
 class TalveroApplication;
 
 struct StartupOptions {
-    QUrl root_page{QStringLiteral("qrc:/qml/Stackview.qml")};
+    QUrl root_page{QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")};
     // Asked for once the application object exists.
     std::function<client::UpdateCheckSettings()> update_check = &client::UpdateCheckSettings::of_build;
 };

@@ -89,7 +89,7 @@ protected:
         engine_.rootContext()->setContextProperty(QStringLiteral("backend"), &backend_);
         engine_.rootContext()->setContextProperty(
             QStringLiteral("user_credentials"), &backend_.user_credentials());
-        engine_.load(QUrl(QStringLiteral("qrc:/qml/Stackview.qml")));
+        engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")));
         if (!engine_.rootObjects().isEmpty()) {
             window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
         }

@@ -19,7 +19,7 @@ TestCase {
         user_credentials.reset();
         if (prepare)
             prepare();
-        const component = Qt.createComponent("qrc:/qml/Stackview.qml");
+        const component = Qt.createComponent("qrc:/qt/qml/Talvero/Stackview.qml");
         compare(component.status, Component.Ready, component.errorString());
         window = createTemporaryObject(component, testCase);
         verify(window);

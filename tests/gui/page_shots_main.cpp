@@ -36,7 +36,7 @@ int run(int argc, char** argv)
     talvero::test::StandInCredentials credentials;
     engine.rootContext()->setContextProperty(QStringLiteral("backend"), &backend);
     engine.rootContext()->setContextProperty(QStringLiteral("user_credentials"), &credentials);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Stackview.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")));
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }
