@@ -210,6 +210,9 @@ TEST_F(HttpSession, CertificateOfAnotherCaIsAConnectionError)
 
 TEST_F(HttpSession, SlowReplyIsATimeout)
 {
+    // Over a connection already open: on a busy machine the TLS handshake
+    // alone can outlast the limit, and then it is the connection that fails.
+    ASSERT_EQ(session.get(service + "/test/echo").status, 200);
     RequestOptions options;
     options.timeouts.whole_request = 300ms;
     EXPECT_THROW(session.get(service + "/test/slow?ms=3000", options), TimeoutError);

@@ -160,14 +160,14 @@ int on_progress(void* user, curl_off_t /*download_total*/, curl_off_t /*download
     throw ConnectionError("The request was abandoned: the program is closing");
 }
 
-bool connection_was_made(CURL* handle, std::string_view url)
+// Whether the request got as far as being sent: over a new connection once
+// it and its TLS handshake were made, over a reused one at once (whose
+// connect and handshake times are zero, as they are when a connect fails).
+bool connection_was_made(CURL* handle)
 {
-    curl_off_t connected = 0;
-    curl_off_t handshaken = 0;
-    curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
-    curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &handshaken);
-    const bool secure = url.starts_with("https:");
-    return connected > 0 && (!secure || handshaken > 0);
+    curl_off_t ready_to_send = 0;
+    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &ready_to_send);
+    return ready_to_send > 0;
 }
 
 [[noreturn]] void throw_too_large(std::size_t largest_body_bytes)
@@ -176,7 +176,7 @@ bool connection_was_made(CURL* handle, std::string_view url)
         "The reply is larger than the limit of " + std::to_string(largest_body_bytes) + " bytes");
 }
 
-[[noreturn]] void throw_failure(CURL* handle, CURLcode code, const std::string& url, const char* detail)
+[[noreturn]] void throw_failure(CURL* handle, CURLcode code, const char* detail)
 {
     const std::string text
         = std::string(curl_easy_strerror(code)) + (*detail ? std::string(": ") + detail : "");
@@ -184,7 +184,7 @@ bool connection_was_made(CURL* handle, std::string_view url)
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: throw InvalidValueError("Invalid address: " + text);
     case CURLE_OPERATION_TIMEDOUT:
-        if (connection_was_made(handle, url)) {
+        if (connection_was_made(handle)) {
             throw TimeoutError("Read timed out: " + text);
         }
         throw ConnectionError("Connect timed out: " + text);
@@ -354,7 +354,7 @@ Response Session::send(
         if (reception.too_large || code == CURLE_FILESIZE_EXCEEDED) {
             throw_too_large(reception.largest_body_bytes);
         }
-        throw_failure(easy, code, request.url, detail.data());
+        throw_failure(easy, code, detail.data());
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reception.reply.status);
     if (reception.reply.status >= 300 && reception.reply.status < 400 && reception.reply.header("Location")) {
