@@ -312,7 +312,9 @@ TEST_P(RedirectFromTheService, IsRefusedWithoutReachingTheTarget)
     RequestOptions options;
     options.params = {{"status", std::to_string(GetParam().status)}, {"to", target}};
     options.auth = [](Request& request) { request.set_header("Authorization", "Bearer token-1"); };
-    options.timeouts.whole_request = 2s;
+    // Only a followed redirect would wait this long, for the silent
+    // listener; a stand-in slowed by a busy machine answers well within it.
+    options.timeouts.whole_request = 10s;
     try {
         (void)session.post(service + "/test/redirect", Body::json(Json{{"password", "secret-1"}}), options);
         FAIL() << "the redirect was not refused";

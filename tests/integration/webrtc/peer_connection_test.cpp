@@ -108,7 +108,13 @@ TEST_P(PeerConnectionEcho, ConnectsEchoesTheSignalAndEndsOnClose)
 
     connection.close();
     EXPECT_EQ(ends, std::vector{TrackEndReason::closed_locally});
-    EXPECT_THROW(wait_for(connection.remote_track()->next_frame()), TrackEndedError);
+    // Frames that arrived before the close are still handed out, then the end.
+    const auto drain = [&connection] {
+        for (std::size_t frame = 0; frame <= RemoteAudioTrack::max_pending_frames; ++frame) {
+            (void)wait_for(connection.remote_track()->next_frame());
+        }
+    };
+    EXPECT_THROW(drain(), TrackEndedError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, PeerConnectionEcho,
