@@ -85,8 +85,8 @@ std::string describe(QProcess& process)
         text += (process.exitStatus() == QProcess::CrashExit ? " crashed with " : " ended with ")
             + std::to_string(process.exitCode());
     }
-    return text + ": " + process.readAllStandardError().toStdString() + process.readAllStandardOutput().toStdString()
-        + '\n';
+    return text + ": " + process.readAllStandardError().toStdString()
+        + process.readAllStandardOutput().toStdString() + '\n';
 }
 
 // The program's surroundings on the X display, its files in two folders.
