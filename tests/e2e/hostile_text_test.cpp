@@ -1,5 +1,6 @@
 #include "page_driver.h"
 
+#include "application/page_resources.h"
 #include "application/talvero_application.h"
 #include "auth/hub.h"
 #include "auth_support/recorded_printers.h"
@@ -164,6 +165,7 @@ protected:
         engine_.rootContext()->setContextProperty(QStringLiteral("backend"), &*backend_);
         engine_.rootContext()->setContextProperty(
             QStringLiteral("user_credentials"), &backend_->user_credentials());
+        application::register_page_resources();
         engine_.load(QUrl(QStringLiteral("qrc:/qml/Stackview.qml")));
         if (!engine_.rootObjects().isEmpty()) {
             window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
