@@ -9,6 +9,7 @@
 #include "page_driver.h"
 
 #include "application/next_frame.h"
+#include "application/page_resources.h"
 #include "application/qt_message_handler.h"
 #include "application/startup.h"
 #include "application/talvero_application.h"
@@ -120,6 +121,7 @@ int run(int rounds)
 {
     const test::TemporaryFolder folder;
     register_resources();
+    application::register_page_resources();
     QCoreApplication::setOrganizationName(q(COMPANY_NAME));
     QCoreApplication::setOrganizationDomain(q(COMPANY_DOMAIN));
     QCoreApplication::setApplicationName(q(APP_NAME));

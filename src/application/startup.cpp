@@ -2,6 +2,7 @@
 
 #include "application/analytics_wiring.h"
 #include "application/next_frame.h"
+#include "application/page_resources.h"
 #include "application/qt_message_handler.h"
 #include "application/single_instance_guard.h"
 #include "application/talvero_application.h"
@@ -93,6 +94,7 @@ int run(int& argc, char** argv, const StartupOptions& options)
     platform::keep_created_files_private();
     add_av_libs_to_path();
     register_resources();
+    register_page_resources();
     QCoreApplication::setOrganizationName(q(COMPANY_NAME));
     QCoreApplication::setOrganizationDomain(q(COMPANY_DOMAIN));
     QCoreApplication::setApplicationName(q(APP_NAME));

@@ -6,7 +6,7 @@
 // in, which must be the global namespace.
 static void init_resource_tree()
 {
-    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(documents);
 }
 
 namespace talvero {

@@ -2,8 +2,8 @@
 
 namespace talvero {
 
-// Registers the program's resource tree (pages, images, configuration
-// documents, update key). Called once at start-up; it stays registered.
+// Registers the base layer's resource tree: the configuration documents and
+// the update key. Called once at start-up; it stays registered.
 void register_resources();
 
 } // namespace talvero

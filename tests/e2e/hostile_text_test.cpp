@@ -1,5 +1,6 @@
 #include "page_driver.h"
 
+#include "application/page_resources.h"
 #include "application/talvero_application.h"
 #include "auth_support/stand_ins.h"
 #include "auth_support/test_secrets.h"
@@ -162,6 +163,7 @@ protected:
         engine_.rootContext()->setContextProperty(QStringLiteral("backend"), &*backend_);
         engine_.rootContext()->setContextProperty(
             QStringLiteral("user_credentials"), &backend_->user_credentials());
+        application::register_page_resources();
         engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")));
         if (!engine_.rootObjects().isEmpty()) {
             window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

@@ -1,6 +1,7 @@
 #include "page_driver.h"
 
 #include "application/analytics_wiring.h"
+#include "application/page_resources.h"
 #include "application/qt_message_handler.h"
 #include "application/talvero_application.h"
 #include "audio_rig.h"
@@ -89,6 +90,7 @@ protected:
         engine_.rootContext()->setContextProperty(QStringLiteral("backend"), &backend_);
         engine_.rootContext()->setContextProperty(
             QStringLiteral("user_credentials"), &backend_.user_credentials());
+        application::register_page_resources();
         engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Talvero/Stackview.qml")));
         if (!engine_.rootObjects().isEmpty()) {
             window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

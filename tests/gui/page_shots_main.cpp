@@ -4,7 +4,7 @@
 #include "stand_in_backend.h"
 #include "stand_in_credentials.h"
 
-#include "common/resources.h"
+#include "application/page_resources.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -24,7 +24,7 @@ namespace {
 int run(int argc, char** argv)
 {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-    talvero::register_resources();
+    talvero::application::register_page_resources();
     QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::cerr << "usage: page_shots SCENE\n";

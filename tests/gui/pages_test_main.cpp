@@ -2,7 +2,7 @@
 #include "stand_in_backend.h"
 #include "stand_in_credentials.h"
 
-#include "common/resources.h"
+#include "application/page_resources.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -21,7 +21,7 @@ class PagesSetup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
-        talvero::register_resources();
+        talvero::application::register_page_resources();
         opened_urls_ = std::make_unique<talvero::test::OpenedUrls>();
     }
 

@@ -1,3 +1,4 @@
+#include "application/page_resources.h"
 #include "common/config.h"
 
 #include <QFile>
@@ -11,21 +12,44 @@
 namespace talvero {
 namespace {
 
-class ResourcePath : public testing::TestWithParam<const char*> { };
-
-TEST_P(ResourcePath, Opens)
+void expect_opens(const char* path)
 {
-    QFile file(QString::fromLatin1(GetParam()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam();
+    QFile file(QString::fromLatin1(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
     EXPECT_GT(file.size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, ResourcePath,
-    testing::Values(":/images/talvero-app_icon.icns", ":/images/logo.png", ":/images/logo_google.svg",
-        ":/images/arrow-back.svg", ":/images/logout.svg", ":/images/settings.svg", ":/images/speaker.svg",
+// The base layer's tree, which the test's main registers.
+class DocumentPath : public testing::TestWithParam<const char*> { };
+
+TEST_P(DocumentPath, Opens)
+{
+    expect_opens(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, DocumentPath,
+    testing::Values(
         ":/configs/firebase.json", ":/configs/client_secret_google.json", ":/package/win/dsa_pub.pem"));
 
-TEST(Resources, ImagesHaveTheirForms)
+// The window's tree, which start-up registers beside the base layer's.
+class PageResources : public testing::Test {
+protected:
+    static void SetUpTestSuite() { application::register_page_resources(); }
+};
+
+class ImagePath : public PageResources, public testing::WithParamInterface<const char*> { };
+
+TEST_P(ImagePath, Opens)
+{
+    expect_opens(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, ImagePath,
+    testing::Values(":/images/talvero-app_icon.icns", ":/images/talvero-app_icon.png", ":/images/logo.png",
+        ":/images/logo_google.svg", ":/images/arrow-back.svg", ":/images/logout.svg", ":/images/settings.svg",
+        ":/images/speaker.svg"));
+
+TEST_F(PageResources, ImagesHaveTheirForms)
 {
     const QImage logo(QStringLiteral(":/images/logo.png"));
     EXPECT_EQ(logo.size(), QSize(349, 100));
