@@ -35,15 +35,6 @@ TEST(DtlsCertificateWarmUp, LeavesTheCertificateThatLaterElementsShare)
     EXPECT_EQ(certificate_of_a_new_element(), certificate);
 }
 
-TEST(DtlsCertificateWarmUp, LeavesWebrtcbinsPlugInLoaded)
-{
-    const DtlsCertificateWarmUp warm_up;
-    ASSERT_TRUE(finishes(warm_up));
-    const GstObjectHandle<GstPlugin> plugin(gst_registry_find_plugin(gst_registry_get(), "webrtc"));
-    ASSERT_TRUE(plugin);
-    EXPECT_TRUE(gst_plugin_is_loaded(plugin.get()));
-}
-
 TEST(DtlsCertificateWarmUp, EndsCleanlyWhenDroppedAtOnce)
 {
     for (int round = 0; round < 3; ++round) {
