@@ -23,10 +23,6 @@ void make_certificate()
     if (!adopt_floating(gst_element_factory_make(dtls_element, nullptr))) {
         throw std::runtime_error("GStreamer has no DTLS-SRTP element");
     }
-    // Loads webrtcbin's plug-in and those it builds on (ICE, RTP), which the
-    // first peer connection would load otherwise. Its absence is the peer
-    // connection's to report.
-    const GstElementHandle webrtcbin = adopt_floating(gst_element_factory_make("webrtcbin", nullptr));
 }
 
 } // namespace

@@ -8,10 +8,9 @@ namespace talvero::webrtc {
 // Makes the process's DTLS certificate ahead of the first peer connection.
 // GStreamer's DTLS elements share one generated certificate per process,
 // made when the first of them is created: a few hundred milliseconds of the
-// first session's set-up otherwise. It loads webrtcbin's plug-ins as well.
-// The work runs on a thread of its own, so the constructing thread never
-// waits for it; a peer connection created meanwhile waits for that same
-// certificate instead of making another.
+// first session's set-up otherwise. The work runs on a thread of its own, so
+// the constructing thread never waits for it; a peer connection created
+// meanwhile waits for that same certificate instead of making another.
 class DtlsCertificateWarmUp {
 public:
     DtlsCertificateWarmUp();
