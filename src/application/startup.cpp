@@ -17,9 +17,13 @@
 #include "platform/threads/thread_exit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -37,9 +41,22 @@ QString q(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Read in the format that the resource's suffix names, without detection:
+// a detecting reader loads every image plug-in (and the libraries they
+// need) to ask each of them, even with the format given.
 QIcon window_icon()
 {
-    return QIcon(q(window_icon_resource()));
+    const QString resource = q(window_icon_resource());
+    QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QIcon icon;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    } while (reader.jumpToNextImage());
+    return icon;
 }
 
 // Closes the runner while the objects that its operations use still live.

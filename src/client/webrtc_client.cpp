@@ -48,7 +48,6 @@ WebRTCCLient::WebRTCCLient(audio::WebRTCAudioFrontend& frontend, std::string add
     : frontend_(frontend)
     , network_address_(std::move(address))
     , ice_servers_(std::move(ice_servers))
-    , ssl_context_(signalling_tls())
     , timeouts_(timeouts)
 {
 }
@@ -189,8 +188,9 @@ void WebRTCCLient::process()
         out_samplerate_ = frontend_.out_samplerate();
         out_blocksize_ = frontend_.out_blocksize();
     }
+    std::call_once(ssl_context_made_, [this] { ssl_context_.emplace(signalling_tls()); });
     session_ = std::make_unique<ConversionSession>(
-        SessionContext{frontend_, ice_servers_, network_address_, ssl_context_, timeouts_},
+        SessionContext{frontend_, ice_servers_, network_address_, *ssl_context_, timeouts_},
         static_cast<SessionHost&>(*this),
         SessionParameters{in_samplerate(), out_blocksize(), frontend_.output_stream_generator()});
     loop_.run([this, session = session_.get()] { run_session(*session); });

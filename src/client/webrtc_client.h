@@ -122,7 +122,10 @@ private:
     audio::WebRTCAudioFrontend& frontend_;
     std::string network_address_;
     webrtc::IceServers ice_servers_;
-    QSslConfiguration ssl_context_;
+    // Made for the first session: any TLS set-up, even an empty one, loads
+    // the TLS back-end and its libraries, which start-up need not wait for.
+    std::once_flag ssl_context_made_;
+    std::optional<QSslConfiguration> ssl_context_;
     SessionTimeouts timeouts_;
     std::optional<webrtc::DtlsCertificateWarmUp> dtls_warm_up_; // the first session's certificate
     http::Session session_http_;
