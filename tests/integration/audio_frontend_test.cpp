@@ -112,11 +112,11 @@ protected:
     {
         const std::optional<std::size_t> start = talvero::test::find_signal(recorded, signal);
         ASSERT_TRUE(start.has_value()) << "the signal is not in the recording";
-        const std::optional<std::size_t> end
-            = talvero::test::end_of_played_with_holds(recorded, *start, signal);
-        ASSERT_TRUE(end.has_value()) << "a sample was changed or lost";
-        ASSERT_GE(recorded.size(), *end + held_samples);
-        const auto after = recorded.begin() + static_cast<std::ptrdiff_t>(*end);
+        const std::optional<talvero::test::PlayedSignal> played
+            = talvero::test::played_with_holds(recorded, *start, signal);
+        ASSERT_TRUE(played.has_value()) << "a sample was changed or lost";
+        ASSERT_GE(recorded.size(), played->end + held_samples);
+        const auto after = recorded.begin() + static_cast<std::ptrdiff_t>(played->end);
         EXPECT_EQ(std::count(after, after + static_cast<std::ptrdiff_t>(held_samples), signal.back()),
             static_cast<std::ptrdiff_t>(held_samples))
             << "the last sample was not held";
@@ -165,7 +165,7 @@ TEST_F(AudioFrontend, HearMyselfPlaysTheMonitorCopyAtTheVolume)
         {std::pair{virtual_device.finish(), signal}, std::pair{speakers.finish(), halved}}) {
         const std::optional<std::size_t> start = talvero::test::find_signal(recorded, expected);
         ASSERT_TRUE(start.has_value()) << "the signal is not in the recording";
-        EXPECT_TRUE(talvero::test::played_in_order_with_holds(recorded, *start, expected))
+        EXPECT_TRUE(talvero::test::played_with_holds(recorded, *start, expected).has_value())
             << "a sample was changed or lost";
     }
     EXPECT_EQ(frontend.q_driver().dropped_blocks(), 0U);

@@ -157,9 +157,16 @@ TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLev
     const std::optional<std::size_t> start = talvero::test::find_signal(recorded, signal);
     ASSERT_TRUE(start.has_value()) << "the microphone's signal did not reach the speakers";
     // Microphone and speakers keep separate clocks, so the monitor may hold
-    // its last sample for a block now and then; no sample is changed or lost.
-    EXPECT_TRUE(talvero::test::played_in_order_with_holds(recorded, *start, signal))
-        << "the samples did not pass through unchanged";
+    // its last sample for a block now and then. On a busy machine a burst of
+    // microphone blocks can also leave the output queue a block ahead for
+    // long enough that it skips one, which it counts; no other sample is
+    // changed or lost.
+    const std::size_t output_block_frames = static_cast<std::size_t>(frontend.out_blocksize().value_or(0));
+    const std::optional<talvero::test::PlayedSignal> played
+        = talvero::test::played_with_holds(recorded, *start, signal, output_block_frames);
+    ASSERT_TRUE(played.has_value()) << "the samples did not pass through unchanged";
+    EXPECT_LE(played->skipped_blocks, frontend.q_out().skipped_blocks())
+        << "a block went missing that the output queue did not skip";
     EXPECT_EQ(frontend.q_out().dropped_blocks(), 0U);
     EXPECT_EQ(frontend.q_in().dropped_captures(), 0U);
 

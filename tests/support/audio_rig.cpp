@@ -2,6 +2,7 @@
 
 #include "eventually.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -191,20 +192,45 @@ std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded
     return std::nullopt;
 }
 
-std::optional<std::size_t> end_of_played_with_holds(
-    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
+namespace {
+
+// Whether `recorded` at `played` goes on with `signal` at `sample`, judged by
+// enough samples that noise does not match by chance.
+bool continues_with(const std::vector<std::int16_t>& recorded, std::size_t played,
+    const std::vector<std::int16_t>& signal, std::size_t sample)
 {
+    constexpr std::size_t compared = 16;
+    const std::size_t length = std::min(compared, signal.size() - sample);
+    return played + length <= recorded.size()
+        && std::equal(signal.begin() + static_cast<std::ptrdiff_t>(sample),
+            signal.begin() + static_cast<std::ptrdiff_t>(sample + length),
+            recorded.begin() + static_cast<std::ptrdiff_t>(played));
+}
+
+} // namespace
+
+std::optional<PlayedSignal> played_with_holds(const std::vector<std::int16_t>& recorded, std::size_t start,
+    const std::vector<std::int16_t>& signal, std::size_t skippable_block_frames)
+{
+    PlayedSignal result;
     std::size_t played = start;
     for (std::size_t sample = 0; sample < signal.size(); ++sample, ++played) {
         while (played < recorded.size() && recorded[played] != signal[sample] && played > start
             && recorded[played] == recorded[played - 1]) {
             ++played;
         }
+        if (played < recorded.size() && recorded[played] != signal[sample] && skippable_block_frames > 0
+            && sample + skippable_block_frames < signal.size()
+            && continues_with(recorded, played, signal, sample + skippable_block_frames)) {
+            sample += skippable_block_frames;
+            ++result.skipped_blocks;
+        }
         if (played >= recorded.size() || recorded[played] != signal[sample]) {
             return std::nullopt;
         }
     }
-    return played;
+    result.end = played;
+    return result;
 }
 
 std::vector<std::int16_t> test_signal(std::size_t samples, std::uint32_t seed, int peak)

@@ -91,18 +91,19 @@ private:
 [[nodiscard]] std::optional<std::size_t> find_signal(const std::vector<std::int16_t>& recorded,
     const std::vector<std::int16_t>& signal, std::size_t match_length = 64);
 
-// Where the playing of `signal` ends in `recorded`, if `recorded` from
-// `start` on holds `signal` with every sample in order, allowing runs of the
-// last sample played (the hold of an output stream whose queue ran dry for a
-// moment) between them.
-[[nodiscard]] std::optional<std::size_t> end_of_played_with_holds(
-    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal);
+// How `signal` was played into a recording.
+struct PlayedSignal {
+    std::size_t end = 0; // where its playing ends in the recording
+    std::size_t skipped_blocks = 0; // whole blocks of it left out
+};
 
-[[nodiscard]] inline bool played_in_order_with_holds(
-    const std::vector<std::int16_t>& recorded, std::size_t start, const std::vector<std::int16_t>& signal)
-{
-    return end_of_played_with_holds(recorded, start, signal).has_value();
-}
+// How `recorded` from `start` on holds `signal`, if it holds every sample in
+// order, allowing runs of the last sample played (the hold of an output
+// stream whose queue ran dry for a moment) between them. Given
+// `skippable_block_frames`, a run of that many samples may also be left out:
+// the block that an output queue skips when it has stayed ahead too long.
+[[nodiscard]] std::optional<PlayedSignal> played_with_holds(const std::vector<std::int16_t>& recorded,
+    std::size_t start, const std::vector<std::int16_t>& signal, std::size_t skippable_block_frames = 0);
 
 // Deterministic noise-like samples of the given peak.
 [[nodiscard]] std::vector<std::int16_t> test_signal(
