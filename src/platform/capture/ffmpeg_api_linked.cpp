@@ -45,4 +45,9 @@ const FfmpegApi& ffmpeg_api()
     return api;
 }
 
+void preload_ffmpeg()
+{
+    (void)ffmpeg_api(); // nothing to open ahead
+}
+
 } // namespace talvero::capture
