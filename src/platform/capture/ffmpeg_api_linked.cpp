@@ -47,7 +47,7 @@ const FfmpegApi& ffmpeg_api()
 
 void preload_ffmpeg()
 {
-    (void)ffmpeg_api(); // linked or delay-loaded: nothing to open here
+    static_cast<void>(ffmpeg_api()); // linked or delay-loaded: nothing to open here
 }
 
 } // namespace talvero::capture

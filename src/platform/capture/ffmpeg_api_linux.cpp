@@ -108,7 +108,7 @@ const FfmpegApi& ffmpeg_api()
 void preload_ffmpeg()
 {
     try {
-        (void)ffmpeg_api();
+        static_cast<void>(ffmpeg_api());
     } catch (const platform::LibraryLoadError&) {
         // The capture's own call tries again and reports it.
     }
