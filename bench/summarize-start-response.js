@@ -18,25 +18,30 @@ if (starts.length === 0) {
   console.log('Start: no start reached "Listening..." (see start-response-errors.log in the build folder)');
   process.exit(0);
 }
-const of = (key) => starts.map((start) => start[key]);
-console.log(`Start in the program's window (${starts.length} starts)`);
-for (const start of starts) {
-  console.log(`  start ${start.start}: click -> busy drawn ${ms(start.click_to_busy_drawn_ms)}, `
-    + `Start -> "Listening..." ${ms(start.start_to_listening_ms)} (offer -> connected ${ms(start.offer_to_connected_ms)}), `
-    + `longest GUI stall ${ms(start.longest_gui_stall_ms)}`);
-}
 // The first start of a process creates the streams; later ones with the
 // same settings do not.
-const groups = [['first start', starts.filter((start) => start.start === 0)],
-  ['later starts', starts.filter((start) => start.start > 0)]];
-for (const [label, group] of groups) {
-  if (group.length === 0) continue;
-  const pick = (key) => median(group.map((start) => start[key]));
-  const setup = pick('offer_to_connected_ms');
-  const listening = pick('start_to_listening_ms');
-  console.log(`  ${label} (median of ${group.length})`);
-  console.log(`${'    click -> busy state drawn'.padEnd(44)} ${ms(pick('click_to_busy_drawn_ms'))}  (goal <= 50 ms)`);
-  console.log(`${'    Start -> "Listening..."'.padEnd(44)} ${ms(listening)}  (goal <= offer -> connected + 60 ms = ${ms(setup === null ? null : setup + 60)}; `
-    + `excess over offer -> connected ${ms(listening === null || setup === null ? null : listening - setup)})`);
-  console.log(`${'    longest GUI thread stall'.padEnd(44)} ${ms(pick('longest_gui_stall_ms'))}`);
+function summarize(label, builds) {
+  console.log(`Start in the program's window, ${label} (${builds.length} starts)`);
+  for (const start of builds) {
+    console.log(`  start ${start.start}: click -> busy drawn ${ms(start.click_to_busy_drawn_ms)}, `
+      + `Start -> "Listening..." ${ms(start.start_to_listening_ms)} (offer -> connected ${ms(start.offer_to_connected_ms)}), `
+      + `longest GUI stall ${ms(start.longest_gui_stall_ms)}`);
+  }
+  const groups = [['first start', builds.filter((start) => start.start === 0)],
+    ['later starts', builds.filter((start) => start.start > 0)]];
+  for (const [title, group] of groups) {
+    if (group.length === 0) continue;
+    const pick = (key) => median(group.map((start) => start[key]));
+    const setup = pick('offer_to_connected_ms');
+    const listening = pick('start_to_listening_ms');
+    console.log(`  ${title} (median of ${group.length})`);
+    console.log(`${'    click -> busy state drawn'.padEnd(44)} ${ms(pick('click_to_busy_drawn_ms'))}  (goal <= 50 ms)`);
+    console.log(`${'    Start -> "Listening..."'.padEnd(44)} ${ms(listening)}  (goal <= offer -> connected + 60 ms = ${ms(setup === null ? null : setup + 60)}; `
+      + `excess over offer -> connected ${ms(listening === null || setup === null ? null : listening - setup)})`);
+    console.log(`${'    longest GUI thread stall'.padEnd(44)} ${ms(pick('longest_gui_stall_ms'))}`);
+  }
+}
+for (const build of ['program', 'baseline']) {
+  const builds = starts.filter((start) => (start.build ?? 'program') === build);
+  if (builds.length > 0) summarize(build === 'program' ? 'this build' : 'baseline build', builds);
 }

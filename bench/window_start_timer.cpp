@@ -1,9 +1,12 @@
 // Starts a program on the X display named by DISPLAY, ROUNDS times, and
 // prints for each run one JSON line: the time from exec to the first
 // top-level window of that process being mapped, and its resident memory
-// once it has settled (no change for half a second, at most 5 s after the
-// window appeared). Each run is ended with SIGTERM.
-//   window_start_timer LABEL ROUNDS PROGRAM [ARGUMENT...]
+// once it has settled: each thread named in --after-threads (a comma-separated
+// list of thread names) has come and gone, and then the memory has not
+// changed for half a second; at most 10 s after the window appeared. A thread
+// that works without touching new memory (a key generation, say) would
+// otherwise pass for a settled program. Each run is ended with SIGTERM.
+//   window_start_timer LABEL ROUNDS [--after-threads NAMES] PROGRAM [ARGUMENT...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,11 +16,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,9 +65,55 @@ long resident_kb(pid_t pid)
     return -1;
 }
 
-long settled_resident_kb(pid_t pid)
+// The names of the process's threads now.
+std::set<std::string> thread_names(pid_t pid)
 {
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    std::set<std::string> names;
+    std::error_code failure;
+    for (const auto& task :
+        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Follows the threads awaited: true once each of them has been seen and has ended.
+class AwaitedThreads {
+public:
+    explicit AwaitedThreads(std::vector<std::string> names)
+        : waiting_(std::move(names))
+    {
+    }
+    bool ended(pid_t pid)
+    {
+        const std::set<std::string> now = thread_names(pid);
+        std::erase_if(waiting_, [&](const std::string& name) {
+            const bool running = now.contains(name);
+            if (running) {
+                seen_.insert(name);
+            }
+            return !running && seen_.contains(name);
+        });
+        return waiting_.empty();
+    }
+
+private:
+    std::vector<std::string> waiting_;
+    std::set<std::string> seen_;
+};
+
+long settled_resident_kb(pid_t pid, const std::vector<std::string>& after_threads)
+{
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    AwaitedThreads awaited(after_threads);
+    // Asked often: a thread that lives for tens of milliseconds is seen.
+    while (!awaited.ended(pid) && Clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     long last = resident_kb(pid);
     auto unchanged_since = Clock::now();
     while (Clock::now() < give_up) {
@@ -73,6 +127,19 @@ long settled_resident_kb(pid_t pid)
         }
     }
     return last;
+}
+
+std::vector<std::string> split_names(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 // The milliseconds from exec to the window's mapping, or none within 20 s.
@@ -104,12 +171,24 @@ std::optional<double> run_once(Display* display, char** program, pid_t& child)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::cerr << "usage: window_start_timer LABEL ROUNDS PROGRAM [ARGUMENT...]\n";
+    const auto usage = [] {
+        std::cerr << "usage: window_start_timer LABEL ROUNDS [--after-threads NAMES] PROGRAM [ARGUMENT...]\n";
         return 2;
+    };
+    if (argc < 4) {
+        return usage();
     }
     const std::string label = argv[1];
     const int rounds = std::stoi(argv[2]);
+    int program_at = 3;
+    std::vector<std::string> after_threads;
+    if (std::string_view(argv[3]) == "--after-threads") {
+        if (argc < 6) {
+            return usage();
+        }
+        after_threads = split_names(argv[4]);
+        program_at = 5;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::cerr << "window_start_timer: no X display\n";
@@ -120,9 +199,9 @@ int main(int argc, char** argv)
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         pid_t child = -1;
-        const auto mapped_ms = run_once(display, argv + 3, child);
+        const auto mapped_ms = run_once(display, argv + program_at, child);
         if (mapped_ms) {
-            const long rss_kb = settled_resident_kb(child);
+            const long rss_kb = settled_resident_kb(child, after_threads);
             std::cout << R"({"startup": ")" << label << R"(", "exec_to_mapped_ms": )" << *mapped_ms
                       << R"(, "resident_kb": )" << rss_kb << "}\n"
                       << std::flush;

@@ -3,6 +3,7 @@
 #include "application/bounded_wait.h"
 #include "application/device_settings.h"
 #include "application/flow_call.h"
+#include "application/next_frame.h"
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "auth/hub.h"
@@ -13,6 +14,7 @@
 #include "common/utils.h"
 
 #include <QMetaObject>
+#include <QQuickWindow>
 
 #include <QCoroSignal>
 
@@ -449,7 +451,11 @@ QCoro::Task<bool> AccountFlows::run_start_settings()
     std::exception_ptr failure;
     try {
         auto setting_up = apply_start_settings();
-        co_return co_await setting_up;
+        const bool set_up = co_await setting_up;
+        if (set_up) {
+            warm_up_first_start();
+        }
+        co_return set_up;
     } catch (const platform::CallDropped&) {
         throw;
     } catch (...) {
@@ -457,6 +463,17 @@ QCoro::Task<bool> AccountFlows::run_start_settings()
     }
     printers_.show_init_client_info("Sign-in could not be completed: " + escaped_markup(text_of(failure)));
     co_return false;
+}
+
+void AccountFlows::warm_up_first_start()
+{
+    // The page turns when the set-up's answer arrives, in this turn of the
+    // event loop: the frame after it shows the main page.
+    if (QQuickWindow* window = shown_quick_window()) {
+        after_next_frame(*window, *this, [this] { client_.warm_up_capture(); });
+    } else {
+        client_.warm_up_capture();
+    }
 }
 
 void AccountFlows::start_token_refresh()

@@ -154,6 +154,9 @@ private:
     // The set-up; a failure that the guard does not know is shown too, so
     // that the page always gets its answer.
     QCoro::Task<bool> run_start_settings();
+    // What the first Start would load is loaded meanwhile, once the main
+    // page that the set-up leads to is on the screen.
+    void warm_up_first_start();
     void start_token_refresh();
     void sign_out_here();
 

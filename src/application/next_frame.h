@@ -7,10 +7,12 @@ class QQuickWindow;
 
 namespace talvero::application {
 
-// Runs `work` on the GUI thread once `window` has shown its next frame (the
-// first one, before the window has been drawn), so that what the window
-// shows now is on the screen before `work` holds the GUI thread; not once
-// `context` has gone. A failure of `work` is written to the error output.
+// Runs `work` on the GUI thread once `window` has shown a frame of what it
+// holds at this call (the first frame, before the window has been drawn; a
+// frame already being rendered shows what it held before and does not
+// count), so that this is on the screen before `work` holds the GUI thread;
+// not once `context` has gone. A failure of `work` is written to the error
+// output.
 void after_next_frame(QQuickWindow& window, const QObject& context, std::function<void()> work);
 
 // The program's shown Qt Quick window, if one is.

@@ -7,6 +7,7 @@
 #include "client/session_error_text.h"
 #include "common/exceptions.h"
 #include "common/utils.h"
+#include "platform/capture/ffmpeg_api.h"
 #include "platform/http/status_errors.h"
 
 #include <QSslCertificate>
@@ -177,6 +178,14 @@ void WebRTCCLient::warm_up_dtls()
 {
     if (!dtls_warm_up_) {
         dtls_warm_up_.emplace();
+    }
+}
+
+void WebRTCCLient::warm_up_capture()
+{
+    if (!capture_warm_up_) {
+        capture_warm_up_.emplace(
+            "capture-warm-up", "Loading the capture's libraries", capture::preload_ffmpeg);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/json.h"
 #include "platform/http/session.h"
+#include "process_resources.h"
 
 #include <QSettings>
 
@@ -91,6 +92,21 @@ TEST_F(Backend, ARefusedPasswordShowsTheHubsTextBeforeTheAnswer)
     EXPECT_TRUE(answer[0].starts_with("signalLoginError(<p align=\"center\">")) << answer[0];
     EXPECT_EQ(answer[1], "signalLogin(false)");
     EXPECT_FALSE(backend->accounts().token_refresher().isActive());
+}
+
+TEST_F(Backend, OnlyASignInThatLeadsToTheMainPageLoadsTheCapturesLibraries)
+{
+    backend->check_login(
+        QString::fromStdString(address_of_this_test("stranger")), QString::fromUtf8(account_password));
+    settle();
+    ASSERT_EQ(events->only({"signalLogin"}), (Events{"signalLogin(false)"}));
+    EXPECT_FALSE(maps_file("libavdevice.so"));
+    events->clear();
+    sign_in();
+    // Loaded ahead of the first Start, on a thread of their own.
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return maps_file("libavdevice.so") && maps_file("libavfilter.so"); }, 20000));
+    EXPECT_FALSE(backend->conversion().conversion_running());
 }
 
 TEST_F(Backend, SignUpWithADifferingConfirmationAnswersFalseThenShowsWhy)

@@ -59,6 +59,18 @@ std::size_t threads_named(std::string_view name)
     return count;
 }
 
+bool maps_file(std::string_view name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int current_thread_id()
 {
     return static_cast<int>(gettid());

@@ -19,6 +19,10 @@ struct ProcessResources {
 // How many of this process's threads bear `name`.
 [[nodiscard]] std::size_t threads_named(std::string_view name);
 
+// Whether a file whose path holds `name` is mapped into this process (a
+// shared library that it has loaded, say).
+[[nodiscard]] bool maps_file(std::string_view name);
+
 // The kernel's id of the calling thread.
 [[nodiscard]] int current_thread_id();
 

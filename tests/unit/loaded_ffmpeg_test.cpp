@@ -2,26 +2,14 @@
 // until then, and a missing library or function says which.
 #include "platform/capture/ffmpeg_api.h"
 #include "platform/capture/loaded_ffmpeg.h"
+#include "process_resources.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace talvero::capture {
 namespace {
-
-bool process_maps(std::string_view library)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(library) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string load_failure(const FfmpegLibraryFiles& files)
 {
@@ -37,12 +25,12 @@ std::string load_failure(const FfmpegLibraryFiles& files)
 // libraries before this test.
 TEST(LoadedFfmpeg, TheLibrariesAreOpenedOnFirstUseOnly)
 {
-    EXPECT_FALSE(process_maps("libavdevice.so"));
-    EXPECT_FALSE(process_maps("libavfilter.so"));
+    EXPECT_FALSE(test::maps_file("libavdevice.so"));
+    EXPECT_FALSE(test::maps_file("libavfilter.so"));
     const FfmpegApi& api = ffmpeg_api();
     EXPECT_NE(api.avformat_open_input, nullptr);
-    EXPECT_TRUE(process_maps("libavdevice.so"));
-    EXPECT_TRUE(process_maps("libavfilter.so"));
+    EXPECT_TRUE(test::maps_file("libavdevice.so"));
+    EXPECT_TRUE(test::maps_file("libavfilter.so"));
     EXPECT_EQ(&ffmpeg_api(), &api);
 }
 

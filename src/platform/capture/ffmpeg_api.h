@@ -67,4 +67,9 @@ struct FfmpegApi {
 // tries again.
 [[nodiscard]] const FfmpegApi& ffmpeg_api();
 
+// Loads the libraries ahead of their first use, which then does not wait
+// the tens of milliseconds their opening takes. A library that cannot be
+// loaded is left for that use to report, as without this call.
+void preload_ffmpeg();
+
 } // namespace talvero::capture

@@ -45,4 +45,9 @@ const FfmpegApi& ffmpeg_api()
     return api;
 }
 
+void preload_ffmpeg()
+{
+    static_cast<void>(ffmpeg_api()); // linked or delay-loaded: nothing to open here
+}
+
 } // namespace talvero::capture

@@ -105,4 +105,13 @@ const FfmpegApi& ffmpeg_api()
     return loaded.api();
 }
 
+void preload_ffmpeg()
+{
+    try {
+        static_cast<void>(ffmpeg_api());
+    } catch (const platform::LibraryLoadError&) {
+        // The capture's own call tries again and reports it.
+    }
+}
+
 } // namespace talvero::capture

@@ -1,7 +1,5 @@
 #include "platform/webrtc/dtls_warm_up.h"
 
-#include "common/failure_boundary.h"
-#include "platform/threads/thread_name.h"
 #include "platform/webrtc/gst_handles.h"
 
 #include <gst/gst.h>
@@ -28,11 +26,7 @@ void make_certificate()
 } // namespace
 
 DtlsCertificateWarmUp::DtlsCertificateWarmUp()
-    : thread_([this] {
-        platform::set_current_thread_name("dtls-warm-up");
-        at_failure_boundary("Making the DTLS certificate", make_certificate);
-        finished_.store(true);
-    })
+    : thread_("dtls-warm-up", "Making the DTLS certificate", make_certificate)
 {
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include "platform/threads/warm_up_thread.h"
 
 namespace talvero::webrtc {
 
@@ -23,11 +22,10 @@ public:
 
     // True once the certificate exists (or making it failed, which the error
     // output shows; the first peer connection then tries again).
-    [[nodiscard]] bool finished() const noexcept { return finished_.load(); }
+    [[nodiscard]] bool finished() const noexcept { return thread_.finished(); }
 
 private:
-    std::atomic<bool> finished_{false};
-    std::jthread thread_;
+    platform::WarmUpThread thread_;
 };
 
 } // namespace talvero::webrtc
