@@ -55,7 +55,7 @@ protected:
             [this] {
                 if (hold_next_render_.exchange(false)) {
                     rendering_.release();
-                    (void)go_on_.try_acquire_for(10s);
+                    static_cast<void>(go_on_.try_acquire_for(10s));
                 }
             },
             Qt::DirectConnection);
