@@ -3,6 +3,7 @@
 #include "captured_error_output.h"
 #include "client/qt_test_client.h"
 #include "client/test_client.h"
+#include "platform/tasks/handover.h"
 #include "temporary_folder.h"
 
 #include <QTest>
@@ -118,6 +119,28 @@ void prepare_microphone_test(WebRTCAudioFrontend& frontend)
     frontend.create_ostream();
 }
 
+// Runs the client's loop on `thread` once it starts, as the program's
+// workers do: what the loop wrote is handed over to the thread that waits
+// for the end (wait_for_loop_end), since QThread::wait() orders it by a lock
+// inside Qt that ThreadSanitizer does not see.
+void run_loop_on(QThread& thread, talvero::QtTestClient& client)
+{
+    client.moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, &client, [&client] {
+        client.process();
+        talvero::platform::handover_release(QThread::currentThread());
+    });
+}
+
+bool wait_for_loop_end(QThread& thread)
+{
+    const bool ended = thread.wait(5000);
+    if (ended) {
+        talvero::platform::handover_acquire(&thread);
+    }
+    return ended;
+}
+
 // The whole loop on the rig: a signal played into the microphone comes out
 // of the speakers, with a level for every microphone block.
 TEST(MicrophoneTest, LoopsTheMicrophoneToTheOutputDeviceAndReportsEveryBlocksLevel)
@@ -190,8 +213,7 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
 
     talvero::QtTestClient client(frontend);
     QThread test_thread;
-    client.moveToThread(&test_thread);
-    QObject::connect(&test_thread, &QThread::started, &client, &talvero::QtTestClient::process);
+    run_loop_on(test_thread, client);
     std::atomic<int> levels{0};
     QObject::connect(
         &client, &talvero::QtTestClient::signalInputVoiceLevelChanged, &client, [&levels](int) { ++levels; },
@@ -203,7 +225,7 @@ TEST(MicrophoneTest, QtWrapperEmitsTheLevelsAndEndsWithItsThread)
     EXPECT_TRUE(client.is_closed());
     EXPECT_FALSE(client.is_stoped());
     test_thread.quit();
-    EXPECT_TRUE(test_thread.wait(5000));
+    EXPECT_TRUE(wait_for_loop_end(test_thread));
 }
 
 struct BrokenTestCase {
@@ -243,8 +265,7 @@ TEST_P(BrokenMicrophoneTest, WritesTheFailureToTheErrorOutputAndTheThreadGoesOn)
 
     talvero::QtTestClient client(frontend);
     QThread test_thread;
-    client.moveToThread(&test_thread);
-    QObject::connect(&test_thread, &QThread::started, &client, &talvero::QtTestClient::process);
+    run_loop_on(test_thread, client);
     std::atomic<int> levels{0};
     QObject::connect(
         &client, &talvero::QtTestClient::signalInputVoiceLevelChanged, &client, [&levels](int) { ++levels; },
@@ -258,7 +279,7 @@ TEST_P(BrokenMicrophoneTest, WritesTheFailureToTheErrorOutputAndTheThreadGoesOn)
     EXPECT_EQ(levels.load(), 0);
     client.close();
     test_thread.quit();
-    EXPECT_TRUE(test_thread.wait(5000));
+    EXPECT_TRUE(wait_for_loop_end(test_thread));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenMicrophoneTest,
