@@ -6,6 +6,9 @@
 #include "platform/threads/thread_name.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
 #include <string>
 
 namespace talvero::capture {
@@ -19,6 +22,17 @@ constexpr int opus_frames_per_second = 50;
 {
     throw InvalidValueError(
         fmt::format("Cannot open the microphone \"{}\" ({}): {}", input.url, input.format, why));
+}
+
+// A device input whose header already describes its audio needs no probing,
+// which would only wait for the device's first packet: a whole fragment.
+bool describes_its_audio(const AVFormatContext& context)
+{
+    return std::ranges::any_of(std::span(context.streams, context.nb_streams), [](const AVStream* stream) {
+        const AVCodecParameters& codec = *stream->codecpar;
+        return codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.codec_id != AV_CODEC_ID_NONE
+            && codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0;
+    });
 }
 
 } // namespace
@@ -55,8 +69,10 @@ MicrophoneCapture::MicrophoneCapture(const CaptureInput& input, int sample_rate_
     }
     input_.reset(context);
 
-    if (const int found = ffmpeg_.avformat_find_stream_info(input_.get(), nullptr); found < 0) {
-        fail_to_open(input, av_error_text(found));
+    if (!describes_its_audio(*input_)) {
+        if (const int found = ffmpeg_.avformat_find_stream_info(input_.get(), nullptr); found < 0) {
+            fail_to_open(input, av_error_text(found));
+        }
     }
     const AVCodec* codec = nullptr;
     stream_index_ = ffmpeg_.av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
