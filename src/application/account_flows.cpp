@@ -3,7 +3,6 @@
 #include "application/bounded_wait.h"
 #include "application/device_settings.h"
 #include "application/flow_call.h"
-#include "application/next_frame.h"
 #include "application/page_printers.h"
 #include "application/voice_settings.h"
 #include "auth/hub.h"
@@ -14,7 +13,6 @@
 #include "common/utils.h"
 
 #include <QMetaObject>
-#include <QQuickWindow>
 
 #include <QCoroSignal>
 
@@ -124,6 +122,7 @@ AccountFlows::AccountFlows(Collaborators collaborators)
     , devices_(collaborators.devices)
     , printers_(collaborators.printers)
     , end_test_(std::move(collaborators.end_test))
+    , prepare_first_start_(std::move(collaborators.prepare_first_start))
     , forget_credentials_(std::move(collaborators.forget_credentials))
 {
     token_refresher_.setSingleShot(true);
@@ -453,7 +452,7 @@ QCoro::Task<bool> AccountFlows::run_start_settings()
         auto setting_up = apply_start_settings();
         const bool set_up = co_await setting_up;
         if (set_up) {
-            warm_up_first_start();
+            prepare_first_start_();
         }
         co_return set_up;
     } catch (const platform::CallDropped&) {
@@ -463,17 +462,6 @@ QCoro::Task<bool> AccountFlows::run_start_settings()
     }
     printers_.show_init_client_info("Sign-in could not be completed: " + escaped_markup(text_of(failure)));
     co_return false;
-}
-
-void AccountFlows::warm_up_first_start()
-{
-    // The page turns when the set-up's answer arrives, in this turn of the
-    // event loop: the frame after it shows the main page.
-    if (QQuickWindow* window = shown_quick_window()) {
-        after_next_frame(*window, *this, [this] { client_.warm_up_capture(); });
-    } else {
-        client_.warm_up_capture();
-    }
 }
 
 void AccountFlows::start_token_refresh()

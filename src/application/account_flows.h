@@ -62,6 +62,8 @@ public:
         PagePrinters& printers;
         // Ends a running microphone test before the account goes.
         std::function<void()> end_test;
+        // Readies the first start, in the turn of a set-up that succeeded.
+        std::function<void()> prepare_first_start;
         // Forgets the remembered credentials of a deleted account.
         std::function<void(const QString& username)> forget_credentials;
     };
@@ -154,9 +156,6 @@ private:
     // The set-up; a failure that the guard does not know is shown too, so
     // that the page always gets its answer.
     QCoro::Task<bool> run_start_settings();
-    // What the first Start would load is loaded meanwhile, once the main
-    // page that the set-up leads to is on the screen.
-    void warm_up_first_start();
     void start_token_refresh();
     void sign_out_here();
 
@@ -167,6 +166,7 @@ private:
     DeviceSettings& devices_;
     PagePrinters& printers_;
     std::function<void()> end_test_;
+    std::function<void()> prepare_first_start_;
     std::function<void(const QString&)> forget_credentials_;
     QTimer token_refresher_;
     int refresh_failures_ = 0; // in a row

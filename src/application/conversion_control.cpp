@@ -82,6 +82,57 @@ void ConversionControl::attempt(
     }
 }
 
+std::optional<StreamChoice> ConversionControl::current_stream_choice() const noexcept
+{
+    try {
+        return devices_.stream_choice();
+    } catch (...) {
+        return std::nullopt; // the choice of the formats at the start says why
+    }
+}
+
+bool ConversionControl::start_rebuilds_streams() const noexcept
+{
+    return devices_.voice_settings_changed()
+        && (!streams_built_ahead_for_ || current_stream_choice() != streams_built_ahead_for_);
+}
+
+void ConversionControl::prepare_first_start()
+{
+    const auto prepare = [this, choice = current_stream_choice()] {
+        client_.warm_up_first_session();
+        if (choice) {
+            build_streams_ahead(*choice);
+        }
+    };
+    // The page turns in this turn of the event loop: the frame after it
+    // shows the main page.
+    if (QQuickWindow* window = shown_quick_window()) {
+        after_next_frame(*window, *this, prepare);
+    } else {
+        prepare();
+    }
+}
+
+void ConversionControl::build_streams_ahead(const StreamChoice& choice) noexcept
+{
+    // Only for the choice that the set-up chose the formats for, and only
+    // while nothing else uses the streams.
+    if (current_stream_choice() != choice || thread_.isRunning() || start_pending_
+        || audio_frontend_.test_mode().value_or(false) || test_running()) {
+        return;
+    }
+    try {
+        client_.close();
+        create_conversion_streams();
+        streams_built_ahead_for_ = choice;
+    } catch (...) {
+        // The start builds them again and shows why that failed.
+        std::cerr << "The streams were not built ahead of the first start: " << current_failure_text()
+                  << std::endl;
+    }
+}
+
 void ConversionControl::start()
 {
     printers_.set_error_printer(printers_.printer<&PagePrinters::show_client_info>());
@@ -93,7 +144,7 @@ void ConversionControl::start()
     // The page has just turned busy: a start that creates the streams, which
     // holds the GUI thread a while, waits until that is on the screen. A stop
     // or close meanwhile cancels it.
-    QQuickWindow* window = devices_.voice_settings_changed() ? shown_quick_window() : nullptr;
+    QQuickWindow* window = start_rebuilds_streams() ? shown_quick_window() : nullptr;
     if (window == nullptr) {
         run();
         return;
@@ -116,16 +167,15 @@ void ConversionControl::start_steps()
         thread_.quit();
         wait_for_end(thread_, "conversion worker");
     }
-    // Streams that ended by an error are built again, on the devices there
-    // are now.
-    if (devices_.voice_settings_changed() || audio_frontend_.stream_fault_text()) {
+    // Streams built ahead for these settings serve the first start; streams
+    // that ended by an error are built again, on the devices there are now.
+    const bool rebuild = start_rebuilds_streams();
+    streams_built_ahead_for_.reset();
+    if (rebuild || audio_frontend_.stream_fault_text()) {
         client_.close();
         devices_.define_device_settings_in();
         devices_.define_device_settings_out();
-        if (devices_.stored_hear_myself()) {
-            audio_frontend_.create_ostream();
-        }
-        audio_frontend_.create_dstream();
+        create_conversion_streams();
     }
     // The sound server would move a stream for a device that is gone to
     // another one: the converted voice goes nowhere but the chosen device.
@@ -135,6 +185,14 @@ void ConversionControl::start_steps()
     client_.set_token(authhub_.token());
     audio_frontend_.begin_session();
     thread_.start();
+}
+
+void ConversionControl::create_conversion_streams()
+{
+    if (devices_.stored_hear_myself()) {
+        audio_frontend_.create_ostream();
+    }
+    audio_frontend_.create_dstream();
 }
 
 void ConversionControl::stop()
@@ -152,6 +210,7 @@ void ConversionControl::stop()
 void ConversionControl::close()
 {
     start_pending_ = false;
+    streams_built_ahead_for_.reset();
     attempt(&PagePrinters::show_client_info, [this] { voice_.save_settings(); });
     attempt(&PagePrinters::show_client_info, [this] { client_.close(); });
     thread_.quit();
@@ -185,6 +244,7 @@ void ConversionControl::start_test_steps()
         // Its wait ran out: its loop may still use the test client.
         throw std::runtime_error("The previous microphone test has not ended yet");
     }
+    streams_built_ahead_for_.reset();
     audio_frontend_.set_test_mode(true);
     audio_frontend_.close();
     devices_.define_device_settings_in();

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include "application/device_settings.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvero {
 class QtClient;
@@ -22,7 +25,6 @@ class AuthorizationHub;
 
 namespace talvero::application {
 
-class DeviceSettings;
 class PagePrinters;
 class VoiceSettings;
 
@@ -50,6 +52,11 @@ public:
     ConversionControl& operator=(ConversionControl&&) = delete;
     ~ConversionControl() override;
 
+    // Called in the turn in which a sign-in's set-up has chosen the formats.
+    // Once the main page is on the screen, it loads what the first start
+    // would load and builds that start's streams, so that the first start
+    // answers as fast as later ones.
+    void prepare_first_start();
     void start();
     void stop();
     void close();
@@ -74,6 +81,13 @@ private:
     void attempt(void (PagePrinters::*printer)(const std::string&), const std::function<void()>& step);
     void start_steps();
     void start_test_steps();
+    // The conversion's streams anew on the formats last chosen: the monitor
+    // with hear-myself, and the virtual device's.
+    void create_conversion_streams();
+    void build_streams_ahead(const StreamChoice& choice) noexcept;
+    [[nodiscard]] std::optional<StreamChoice> current_stream_choice() const noexcept;
+    // The next start would build its streams again.
+    [[nodiscard]] bool start_rebuilds_streams() const noexcept;
 
     QtClient& client_;
     audio::WebRTCAudioFrontend& audio_frontend_;
@@ -83,6 +97,9 @@ private:
     PagePrinters& printers_;
     QThread thread_;
     bool start_pending_ = false; // a start waits for the busy page to be drawn
+    // The choice that the streams were built for ahead of the first start;
+    // none once a start, the microphone test or a close has used them.
+    std::optional<StreamChoice> streams_built_ahead_for_;
     std::unique_ptr<QtTestClient> test_client_;
     QPointer<QThread> test_thread_; // deletes itself once it has ended
 };

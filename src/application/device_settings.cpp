@@ -73,6 +73,12 @@ void DeviceSettings::slider_moved(double value)
     audio_frontend_.set_volume(value);
 }
 
+StreamChoice DeviceSettings::stream_choice() const
+{
+    return {device_name_in(), device_name_out(), voice_.sample_rate("input_sample_rate"),
+        voice_.sample_rate("output_sample_rate"), stored_hear_myself()};
+}
+
 void DeviceSettings::define_device_settings_in()
 {
     audio_frontend_.define_device_settings_in(

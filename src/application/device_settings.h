@@ -17,6 +17,18 @@ namespace talvero::application {
 
 class VoiceSettings;
 
+// What the conversion streams are built from: equal choices build equal
+// streams.
+struct StreamChoice {
+    QString device_in;
+    QString device_out;
+    int samplerate_in = 0; // as the conversion type asks for them
+    int samplerate_out = 0;
+    bool hear_myself = false;
+
+    friend bool operator==(const StreamChoice&, const StreamChoice&) = default;
+};
+
 // The chosen microphone and output device, the hear-myself flag and the
 // monitor volume, handed to the audio front end; and the restart flag that
 // makes the next conversion start rebuild the streams.
@@ -50,6 +62,9 @@ public:
     void change_voice_settings() noexcept { voice_settings_changed_ = true; }
     void clear_voice_settings_changed() noexcept { voice_settings_changed_ = false; }
     [[nodiscard]] bool voice_settings_changed() const noexcept { return voice_settings_changed_; }
+    // Throws as the choice of the formats does when the service settings
+    // name no rates for the conversion type.
+    [[nodiscard]] StreamChoice stream_choice() const;
 
     void slider_moved(double value);
     void define_device_settings_in();

@@ -69,7 +69,7 @@ TalveroApplication::TalveroApplication(platform::TaskRunner& runner, Endpoints e
     , save_password_(settings_, QStringLiteral("settings/save_password"))
     , conversion_({client_, audio_frontend_, authhub_, voice_, devices_, printers_})
     , accounts_({runner_, authhub_, client_, voice_, devices_, printers_,
-          [this] { conversion_.end_running_test(); },
+          [this] { conversion_.end_running_test(); }, [this] { conversion_.prepare_first_start(); },
           [this](const QString& username) { user_credentials_.forget(username); }})
     , templates_({runner_, session_, [this] { return client_.token(); }, voice_, printers_,
           protocol_ + "://" + address_, std::move(endpoints.cache_folder)})

@@ -40,7 +40,7 @@ public:
 
     [[nodiscard]] Json voice_conversion_settings() { return rpc_backend.voice_conversion_settings(); }
     void warm_up_dtls() { rpc_backend.warm_up_dtls(); }
-    void warm_up_capture() { rpc_backend.warm_up_capture(); }
+    void warm_up_first_session() { rpc_backend.warm_up_first_session(); }
     void abandon_requests() noexcept { rpc_backend.abandon_requests(); }
 
     // Runs one session; a failure that escapes it becomes signalClientError.

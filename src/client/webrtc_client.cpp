@@ -9,6 +9,7 @@
 #include "common/utils.h"
 #include "platform/capture/ffmpeg_api.h"
 #include "platform/http/status_errors.h"
+#include "platform/webrtc/peer_connection_plugins.h"
 
 #include <QSslCertificate>
 #include <QString>
@@ -181,11 +182,13 @@ void WebRTCCLient::warm_up_dtls()
     }
 }
 
-void WebRTCCLient::warm_up_capture()
+void WebRTCCLient::warm_up_first_session()
 {
-    if (!capture_warm_up_) {
-        capture_warm_up_.emplace(
-            "capture-warm-up", "Loading the capture's libraries", capture::preload_ffmpeg);
+    if (!session_warm_up_) {
+        session_warm_up_.emplace("session-warm-up", "Loading the first session's libraries", [] {
+            capture::preload_ffmpeg();
+            webrtc::load_peer_connection_plugins();
+        });
     }
 }
 

@@ -101,10 +101,10 @@ public:
     // the first session does not wait for it; start-up calls it once the
     // first frame is shown. Without it the first session makes it. Once.
     void warm_up_dtls();
-    // Loads the microphone capture's libraries on a thread of its own, so
-    // that the first session's capture does not wait for them; the backend
-    // calls it once the main page is shown. Once.
-    void warm_up_capture();
+    // Loads the microphone capture's libraries and the peer connection's
+    // plug-ins on a thread of its own, so that the first session does not
+    // wait for them; the backend calls it once the main page is shown. Once.
+    void warm_up_first_session();
 
     [[nodiscard]] std::optional<int> in_samplerate() const;
     [[nodiscard]] std::optional<int> out_samplerate() const;
@@ -133,7 +133,7 @@ private:
     std::optional<QSslConfiguration> ssl_context_;
     SessionTimeouts timeouts_;
     std::optional<webrtc::DtlsCertificateWarmUp> dtls_warm_up_; // the first session's certificate
-    std::optional<platform::WarmUpThread> capture_warm_up_; // the first capture's libraries
+    std::optional<platform::WarmUpThread> session_warm_up_; // the first session's libraries
     http::Session session_http_;
     platform::SessionLoop loop_;
 

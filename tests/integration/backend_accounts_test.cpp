@@ -94,18 +94,22 @@ TEST_F(Backend, ARefusedPasswordShowsTheHubsTextBeforeTheAnswer)
     EXPECT_FALSE(backend->accounts().token_refresher().isActive());
 }
 
-TEST_F(Backend, OnlyASignInThatLeadsToTheMainPageLoadsTheCapturesLibraries)
+TEST_F(Backend, OnlyASignInThatLeadsToTheMainPageLoadsTheFirstSessionsLibraries)
 {
     backend->check_login(
         QString::fromStdString(address_of_this_test("stranger")), QString::fromUtf8(account_password));
     settle();
     ASSERT_EQ(events->only({"signalLogin"}), (Events{"signalLogin(false)"}));
     EXPECT_FALSE(maps_file("libavdevice.so"));
+    EXPECT_FALSE(maps_file("libgstwebrtc.so"));
     events->clear();
     sign_in();
     // Loaded ahead of the first Start, on a thread of their own.
-    EXPECT_TRUE(
-        QTest::qWaitFor([] { return maps_file("libavdevice.so") && maps_file("libavfilter.so"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return maps_file("libavdevice.so") && maps_file("libavfilter.so") && maps_file("libgstwebrtc.so");
+        },
+        20000));
     EXPECT_FALSE(backend->conversion().conversion_running());
 }
 

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,15 @@ class BackendConversion : public Backend {
 protected:
     void SetUp() override
     {
+        watch_created_streams();
         ASSERT_NO_FATAL_FAILURE(sign_in());
+        static_cast<void>(streams_created()); // built ahead of the first start
         backend->set_device_name_in(QString::fromUtf8(microphone_display_text));
         backend->set_device_name_out(QString::fromUtf8(speakers_display_text));
+    }
+
+    void watch_created_streams()
+    {
         created->set_pattern("%v");
         get_logger("audio.frontend")->sinks().push_back(created);
     }
@@ -121,6 +129,47 @@ TEST_F(BackendConversion, AMicrophoneTestBetweenTwoConversionsMakesTheNextStartR
     EXPECT_EQ(backend->audio_frontend().test_mode(), false);
     backend->stop();
 }
+
+struct ChangeSinceSignIn {
+    const char* name;
+    std::function<void(application::TalveroApplication&)> change;
+    std::vector<std::string> built_by_the_start;
+
+    friend void PrintTo(const ChangeSinceSignIn& row, std::ostream* out) { *out << row.name; }
+};
+
+// Signed in on the host's default devices, whose streams the sign-in built
+// ahead of the first start.
+class FirstStartAfterSignIn : public BackendConversion,
+                              public testing::WithParamInterface<ChangeSinceSignIn> {
+protected:
+    void SetUp() override
+    {
+        watch_created_streams();
+        ASSERT_NO_FATAL_FAILURE(sign_in());
+    }
+};
+
+TEST_P(FirstStartAfterSignIn, BuildsOnlyTheStreamsThatAChangeSinceTheSignInRequires)
+{
+    EXPECT_EQ(streams_created(), (std::vector<std::string>{"dstream"})) << "the sign-in's";
+    GetParam().change(*backend);
+    ASSERT_NO_FATAL_FAILURE(warm_up());
+    EXPECT_EQ(streams_created(), GetParam().built_by_the_start);
+    backend->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FirstStartAfterSignIn,
+    testing::Values(ChangeSinceSignIn{"None", [](application::TalveroApplication&) {}, {}},
+        ChangeSinceSignIn{"OutputDevice",
+            [](application::TalveroApplication& backend) {
+                backend.set_device_name_out(QString::fromUtf8(speakers_display_text));
+            },
+            {"dstream"}},
+        ChangeSinceSignIn{"HearMyselfOn",
+            [](application::TalveroApplication& backend) { backend.set_hear_myself(true); },
+            {"ostream", "dstream"}}),
+    [](const testing::TestParamInfo<ChangeSinceSignIn>& row) { return std::string(row.param.name); });
 
 TEST_F(BackendConversion, ASecondTestEndsTheFirstOneBeforeItStarts)
 {
