@@ -170,12 +170,18 @@ void ConversionControl::start_steps()
     // Streams built ahead for these settings serve the first start; streams
     // that ended by an error are built again, on the devices there are now.
     const bool rebuild = start_rebuilds_streams();
+    const bool built_ahead = devices_.voice_settings_changed() && !rebuild;
     streams_built_ahead_for_.reset();
     if (rebuild || audio_frontend_.stream_fault_text()) {
         client_.close();
         devices_.define_device_settings_in();
         devices_.define_device_settings_out();
         create_conversion_streams();
+    } else if (built_ahead && !audio_frontend_.sound_servers_answer()) {
+        // The rebuild's choice of the rates is what names a sound server
+        // that has gone since the streams were built.
+        devices_.define_device_settings_in();
+        devices_.define_device_settings_out();
     }
     // The sound server would move a stream for a device that is gone to
     // another one: the converted voice goes nowhere but the chosen device.

@@ -336,16 +336,32 @@ std::optional<std::string> WebRTCAudioFrontend::stream_fault_text()
     return std::nullopt;
 }
 
+std::optional<std::string> WebRTCAudioFrontend::library_name(const std::string& device, Direction direction)
+{
+    try {
+        return audio().resolve_device(device, direction).name;
+    } catch (const InvalidValueError&) {
+        return std::nullopt;
+    }
+}
+
 bool WebRTCAudioFrontend::present(const std::optional<std::string>& device, Direction direction)
 {
     if (!device) {
         return true;
     }
-    try {
-        return platform::device_present(audio().resolve_device(*device, direction).name, direction);
-    } catch (const InvalidValueError&) {
-        return false; // no longer listed
-    }
+    const std::optional<std::string> name = library_name(*device, direction);
+    return name && platform::device_present(*name, direction);
+}
+
+bool WebRTCAudioFrontend::sound_servers_answer()
+{
+    const auto answers = [this](const std::optional<std::string>& device, Direction direction) {
+        // A device no longer listed is named by the choice of its rate.
+        const std::optional<std::string> name = device ? library_name(*device, direction) : std::nullopt;
+        return !name || platform::sound_server_answers(*name);
+    };
+    return answers(in_device(), Direction::input) && answers(out_device(), Direction::output);
 }
 
 void WebRTCAudioFrontend::begin_session()

@@ -132,6 +132,9 @@ public:
     // longer has (it moves such streams elsewhere), the microphone included;
     // none while they all work.
     [[nodiscard]] std::optional<std::string> stream_fault_text();
+    // False when the sound server behind the microphone or the output device
+    // no longer answers; true when it does or when they have none.
+    [[nodiscard]] bool sound_servers_answer();
     [[nodiscard]] InputQueue& q_in() noexcept { return q_in_; }
     [[nodiscard]] OutputQueue& q_out() noexcept { return q_out_; }
     [[nodiscard]] OutputQueue& q_driver() noexcept { return q_driver_; }
@@ -152,6 +155,9 @@ private:
     [[nodiscard]] StreamOptions stream_options(
         std::atomic<int>& samplerate, std::atomic<int>& blocksize, std::optional<std::string> device) const;
     void log_created(std::string_view prefix, const StreamOptions& options) const;
+    // The audio library's name of a chosen device; none when it is no longer
+    // listed.
+    [[nodiscard]] std::optional<std::string> library_name(const std::string& device, Direction direction);
     [[nodiscard]] bool present(const std::optional<std::string>& device, Direction direction);
 
     void start_output_streams(OutputMode mode);

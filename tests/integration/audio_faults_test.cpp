@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,26 +14,8 @@ namespace talvero {
 namespace {
 
 using namespace std::chrono_literals;
+using test::run_rig_action;
 using test::StreamingClient;
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        throw std::runtime_error(std::string(name) + " is not set");
-    }
-    return value;
-}
-
-// Runs an action of the audio rig's script on this test run's rig.
-int rig(const std::string& action, const std::vector<std::string>& arguments = {})
-{
-    std::vector<std::string> command{
-        environment("TALVERO_AUDIO_RIG_SCRIPT"), action, environment("TALVERO_AUDIO_RIG_STATE")};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    test::ChildProcess process(command, {}, {});
-    return process.wait();
-}
 
 const std::string microphone_gone = "The microphone \"TalveroMicrophone\" stopped working or is gone";
 const std::string virtual_device_gone
@@ -50,8 +30,8 @@ protected:
     ~AudioFaults() override
     {
         end();
-        rig("kill-server");
-        EXPECT_EQ(rig("start-server"), 0);
+        run_rig_action("kill-server");
+        EXPECT_EQ(run_rig_action("start-server"), 0);
     }
 
     // Returns once the converted voice plays into the virtual device.
@@ -77,7 +57,7 @@ protected:
 TEST_F(AudioFaults, SoundServerKilledMidConversionEndsItNamingTheDeviceAndStartWorksOnceItIsBack)
 {
     start_streaming();
-    ASSERT_EQ(rig("kill-server"), 0);
+    ASSERT_EQ(run_rig_action("kill-server"), 0);
     ASSERT_TRUE(log_.wait_for("error", 10s)) << testing::PrintToString(log_.events());
     const auto events = log_.events();
     ASSERT_EQ(events.size(), 3U);
@@ -85,7 +65,7 @@ TEST_F(AudioFaults, SoundServerKilledMidConversionEndsItNamingTheDeviceAndStartW
     EXPECT_TRUE(events[2] == "error: " + microphone_gone || events[2] == "error: " + virtual_device_gone)
         << events[2];
 
-    ASSERT_EQ(rig("start-server"), 0);
+    ASSERT_EQ(run_rig_action("start-server"), 0);
     start_again();
     EXPECT_TRUE(log_.wait_for("warmed up", 20s, 2)) << testing::PrintToString(log_.events());
 }
@@ -103,7 +83,7 @@ class DeviceRemoval : public AudioFaults, public testing::WithParamInterface<Rem
 TEST_P(DeviceRemoval, MidConversionEndsItNamingTheDevice)
 {
     start_streaming();
-    ASSERT_EQ(rig("remove-sink", {GetParam().sink}), 0);
+    ASSERT_EQ(run_rig_action("remove-sink", {GetParam().sink}), 0);
     ASSERT_TRUE(log_.wait_for("error", 10s)) << testing::PrintToString(log_.events());
     EXPECT_EQ(log_.events().back(), "error: " + GetParam().text);
     end();
@@ -111,8 +91,8 @@ TEST_P(DeviceRemoval, MidConversionEndsItNamingTheDevice)
     frontend_.create_dstream();
     EXPECT_EQ(frontend_.stream_fault_text().value_or(""), GetParam().text) << "a start would open it";
 
-    ASSERT_EQ(rig("kill-server"), 0);
-    ASSERT_EQ(rig("start-server"), 0);
+    ASSERT_EQ(run_rig_action("kill-server"), 0);
+    ASSERT_EQ(run_rig_action("start-server"), 0);
     frontend_.close();
     frontend_.create_dstream();
     EXPECT_FALSE(frontend_.stream_fault_text()) << "the device is back";
@@ -134,7 +114,7 @@ TEST_F(AudioFaults, VirtualDeviceStreamEndedByTheSoundServerIsNamedByTheFrontEnd
     ASSERT_TRUE(output.next().has_value());
     ASSERT_EQ(frontend_.stream_states().virtual_device, audio::StreamState::running);
     EXPECT_FALSE(frontend_.stream_fault_text());
-    ASSERT_EQ(rig("kill-server"), 0);
+    ASSERT_EQ(run_rig_action("kill-server"), 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return frontend_.stream_fault_text().has_value(); }, 10000));
     EXPECT_EQ(frontend_.stream_fault_text().value_or(""), virtual_device_gone);
     frontend_.stop();
@@ -143,7 +123,7 @@ TEST_F(AudioFaults, VirtualDeviceStreamEndedByTheSoundServerIsNamedByTheFrontEnd
 
 TEST_F(AudioFaults, StartWithoutASoundServerSaysThatNoneAnswers)
 {
-    ASSERT_EQ(rig("kill-server"), 0);
+    ASSERT_EQ(run_rig_action("kill-server"), 0);
     for (const auto& [define, device] :
         {std::pair{&audio::WebRTCAudioFrontend::define_device_settings_in, test::microphone_display_text},
             std::pair{

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -64,6 +65,22 @@ void ChildProcess::terminate() // NOLINT(readability-make-member-function-const)
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
     }
+}
+
+int run_rig_action(const std::string& action, const std::vector<std::string>& arguments)
+{
+    const auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        if (value == nullptr) {
+            throw std::runtime_error(std::string(name) + " is not set");
+        }
+        return std::string(value);
+    };
+    std::vector<std::string> command{
+        environment("TALVERO_AUDIO_RIG_SCRIPT"), action, environment("TALVERO_AUDIO_RIG_STATE")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess process(command, {}, {});
+    return process.wait();
 }
 
 SinkRecording::SinkRecording(const std::string& sink, const std::filesystem::path& folder)

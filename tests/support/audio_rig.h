@@ -38,6 +38,12 @@ private:
     pid_t pid_ = -1;
 };
 
+// Runs an action of the audio rig's script ("kill-server", "start-server",
+// "remove-sink", ...) on the rig of this test run's own, which the
+// environment names (TALVERO_AUDIO_RIG_SCRIPT, TALVERO_AUDIO_RIG_STATE).
+// Returns the script's exit status.
+int run_rig_action(const std::string& action, const std::vector<std::string>& arguments = {});
+
 // Records a sink's monitor as signed 16-bit mono samples at 48000 Hz.
 class SinkRecording {
 public:

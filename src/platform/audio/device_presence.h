@@ -14,4 +14,8 @@ namespace talvero::platform {
 // or when that cannot be told (no sound server behind it, or none answers).
 [[nodiscard]] bool device_present(const std::string& device_name, Direction direction);
 
+// Whether the sound server behind one of the audio library's devices still
+// answers: true when it does or when the device has none behind it.
+[[nodiscard]] bool sound_server_answers(const std::string& device_name);
+
 } // namespace talvero::platform

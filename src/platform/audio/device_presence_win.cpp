@@ -8,4 +8,9 @@ bool device_present(const std::string& /*device_name*/, Direction /*direction*/)
     return true;
 }
 
+bool sound_server_answers(const std::string& /*device_name*/)
+{
+    return true;
+}
+
 } // namespace talvero::platform
