@@ -1,10 +1,10 @@
 #pragma once
 
+#include "application/device_settings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
-
-#include "application/device_settings.h"
 
 #include <functional>
 #include <memory>
